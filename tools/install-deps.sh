@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a build needs, when they are missing.
+#   tools/install-deps.sh run     build and play
+#   tools/install-deps.sh test    also the tests (Xvfb, xdotool, ImageMagick, sox)
+#   tools/install-deps.sh bench   also the benchmarks
+set -euo pipefail
+
+packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
+          libfontconfig-dev libx11-dev fonts-ipafont-gothic)
+case "${1:-run}" in
+  run) ;;
+  test) packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils sox libsox-fmt-mp3) ;;
+  bench) packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils sox libsox-fmt-mp3
+                    libbenchmark-dev hyperfine time) ;;
+  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
