@@ -1,0 +1,40 @@
+// Shared test fixture: a fresh fake platform and fresh globals for each test.
+#ifndef ZENTROVAR_TEST_FIXTURE_H
+#define ZENTROVAR_TEST_FIXTURE_H
+
+#include "fake_platform.h"
+#include "game.h"
+
+#include <gtest/gtest.h>
+
+// Fresh fake and globals; the tables filled as start-up fills them, the
+// record cleared so that a test sees only its own calls.
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::Reset();
+        ResetGlobals();
+        ASSERT_EQ(StartUp(), 0);
+        fake::g_platform.calls.clear();
+    }
+
+    fake::Platform& plat() { return fake::g_platform; }
+
+    // Places character i at (x, y), alive, at rest, normal friction.
+    Character& Put(int i, int x, int y, float vx = 0.0f, float vy = 0.0f) {
+        Character& c = g_characters[i];
+        c = Character{};
+        c.x = x;
+        c.y = y;
+        c.alive = 1;
+        c.vx = vx;
+        c.vy = vy;
+        c.friction = 1.0f;
+        return c;
+    }
+
+    // The colour value of (r, g, b) as the fake makes it.
+    static int Rgb(int r, int g, int b) { return (r << 16) | (g << 8) | b; }
+};
+
+#endif
