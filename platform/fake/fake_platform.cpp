@@ -105,6 +105,7 @@ void Plat_DrawTextF(int x, int y, int color, const char* sjisFormat, ...) {
 
 int Plat_LoadSound(const char* path, int buffers) {
     const int handle = g_platform.failLoads.count(path) ? -1 : g_platform.nextHandle++;
+    if (handle != -1) g_platform.liveSounds.insert(handle);
     Rec("LoadSound", {buffers, handle}, path);
     return handle;
 }
@@ -112,7 +113,10 @@ int Plat_LoadSound(const char* path, int buffers) {
 void Plat_PlaySound(int handle, int playType, int fromStart) { Rec("PlaySound", {handle, playType, fromStart}); }
 void Plat_StopSound(int handle) { Rec("StopSound", {handle}); }
 void Plat_SetSoundVolume(int volume, int handle) { Rec("SetSoundVolume", {volume, handle}); }
-void Plat_ReleaseSound(int handle) { Rec("ReleaseSound", {handle}); }
+void Plat_ReleaseSound(int handle) {
+    g_platform.liveSounds.erase(handle);
+    Rec("ReleaseSound", {handle});
+}
 
 int Plat_KeyState(int key) {
     const int state = (key == PLAT_KEY_ESCAPE) ? g_platform.escape : 0;

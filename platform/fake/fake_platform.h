@@ -37,6 +37,7 @@ struct Platform {
     int clock = 0;
     int nextHandle = 1;
     int messageCalls = 0;
+    std::set<int> liveSounds;         // loaded and not yet released
     bool record = true;
     std::vector<Call> calls;
 
