@@ -1,0 +1,42 @@
+// What the parts of the SDL platform share: the window, the renderer and the
+// back screen, and the open/close steps that start-up and shut-down run.
+#ifndef ZENTROVAR_SDL_INTERNAL_H
+#define ZENTROVAR_SDL_INTERNAL_H
+
+#include <SDL.h>
+
+#include <string>
+
+namespace zv {
+
+// ---- video (sdl_video.cpp) ------------------------------------------------------
+extern SDL_Window* g_window;
+extern SDL_Renderer* g_renderer;
+
+// Opens the hidden window, the software renderer and the back screen, then
+// shows the window. On failure closes what it opened and returns false with
+// SDL's reason in `why`.
+bool VideoOpen(const char* titleUtf8, std::string& why);
+void VideoClose();
+// Shows the back screen again (after an expose), unless a new frame is half
+// drawn on it.
+void VideoRepaint();
+// The clip rectangle hides everything: draw nothing.
+bool VideoClipHidesAll();
+// Notes that the back screen was drawn on since the last flip.
+void VideoMarkDrawn();
+
+// ---- text (sdl_text.cpp) ----------------------------------------------------------
+void TextOpen();
+void TextClose();
+// Shift-JIS (code page 932) to UTF-8; undecodable bytes become '?'.
+std::string SjisToUtf8(const char* sjis);
+
+// ---- sound (sdl_sound.cpp) ----------------------------------------------------------
+// Opens the audio device; without one every sound operation does nothing.
+void SoundOpen();
+void SoundClose();
+
+}  // namespace zv
+
+#endif
