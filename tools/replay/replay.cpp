@@ -41,6 +41,7 @@ struct Script {
 struct ParseError {
     int line;
     std::string message;
+    std::string text;  // the offending line as written
 };
 
 bool ParseInt(const std::string& word, long lo, long hi, long* out) {
@@ -74,7 +75,9 @@ std::string ParseLine(const std::string& raw, Script& sc) {
     const std::string& d = w[0];
     auto want = [&](size_t n) { return w.size() == n + 1; };
     long v = 0;
-    const long kMaxFrame = 1000000000L;
+    // Frame numbers and pointer coordinates: far beyond any match or screen,
+    // and safe from overflow where the game subtracts positions.
+    const long kLimit = 1000000000L;
     if (d == "seed") {
         if (!want(1) || !ParseU64(w[1], &sc.seed)) return "seed takes an unsigned 64-bit integer";
     } else if (d == "stage") {
@@ -87,17 +90,17 @@ std::string ParseLine(const std::string& raw, Script& sc) {
         if (!want(1) || !ParseInt(w[1], 0, KindCount - 1, &v)) return "kind takes an integer from 0 to 6";
         sc.kind = static_cast<int>(v);
     } else if (d == "frames") {
-        if (!want(1) || !ParseInt(w[1], 0, kMaxFrame, &v)) return "frames takes a non-negative integer";
+        if (!want(1) || !ParseInt(w[1], 0, kLimit, &v)) return "frames takes a non-negative integer";
         sc.frames = v;
     } else if (d == "mouse") {
         long f, x, y, b;
-        if (!want(4) || !ParseInt(w[1], 0, kMaxFrame, &f) || !ParseInt(w[2], -100000, 100000, &x) ||
-            !ParseInt(w[3], -100000, 100000, &y) || !ParseInt(w[4], 0, 255, &b)) {
+        if (!want(4) || !ParseInt(w[1], 0, kLimit, &f) || !ParseInt(w[2], -kLimit, kLimit, &x) ||
+            !ParseInt(w[3], -kLimit, kLimit, &y) || !ParseInt(w[4], 0, 255, &b)) {
             return "mouse takes <frame> <x> <y> <buttons>";
         }
         sc.mouse[f] = MouseState{static_cast<int>(x), static_cast<int>(y), static_cast<int>(b)};
     } else if (d == "escape") {
-        if (!want(1) || !ParseInt(w[1], 0, kMaxFrame, &v)) return "escape takes a frame number";
+        if (!want(1) || !ParseInt(w[1], 0, kLimit, &v)) return "escape takes a frame number";
         sc.escape.insert(v);
     } else {
         return "unknown directive '" + d + "'";
@@ -113,7 +116,7 @@ bool ParseScript(std::istream& in, Script& sc, ParseError& err) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string msg = ParseLine(line, sc);
         if (!msg.empty()) {
-            err = ParseError{number, msg};
+            err = ParseError{number, msg, line};
             return false;
         }
     }
@@ -221,7 +224,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Script sc;
-    ParseError err{0, ""};
+    ParseError err{0, "", ""};
     bool ok;
     const char* source = "<stdin>";
     if (argc == 2) {
@@ -236,7 +239,8 @@ int main(int argc, char** argv) {
         ok = ParseScript(std::cin, sc, err);
     }
     if (!ok) {
-        std::fprintf(stderr, "zentrovar-replay: %s:%d: %s\n", source, err.line, err.message.c_str());
+        std::fprintf(stderr, "zentrovar-replay: %s:%d: %s: \"%s\"\n", source, err.line, err.message.c_str(),
+                     err.text.c_str());
         return 2;
     }
 
