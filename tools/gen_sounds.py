@@ -1,0 +1,1329 @@
+#!/usr/bin/python3
+"""Synthesizes every sound of Zentrovar into data/.
+
+Run from the repository root:
+
+    /usr/bin/python3 tools/gen_sounds.py            # all files
+    /usr/bin/python3 tools/gen_sounds.py warp03 ... # only these (name without extension)
+
+Needs Debian's python3-numpy and lame. The output is reproducible: all noise
+comes from a counter-based hash and every melody from a fixed seed, so the same
+script writes the same bytes.
+
+Effects are 16-bit mono WAV. Jingles and tunes are MP3 (lame, 44.1 kHz, CBR).
+Tunes are rendered as one exact loop: notes, echoes and reverb that run past
+the end wrap around to the start, so the last sample flows into the first.
+lame writes the encoder delay and padding into its Info tag, and libmpg123
+(which SDL_mixer uses here) removes them, so the decoded loop is sample-exact.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import wave
+
+import numpy as np
+
+SR = 44100
+TAU = 2.0 * np.pi
+DATA = "data"
+
+EFFECT_PEAK_DB = -3.0   # effects and jingles
+MUSIC_PEAK_DB = -4.5    # tunes: peak ceiling ...
+MUSIC_RMS_DB = -19.0    # ... and loudness target, whichever is reached first
+
+
+def db(x):
+    return 10.0 ** (x / 20.0)
+
+
+# ---------------------------------------------------------------------------
+# Noise: splitmix64 over a counter, independent of numpy's generators.
+
+_M64 = (1 << 64) - 1
+
+
+def noise(n, seed):
+    """n samples of white noise in [-1, 1), fixed by seed."""
+    with np.errstate(over="ignore"):
+        z = np.arange(n, dtype=np.uint64) * np.uint64(0x9E3779B97F4A7C15)
+        z += np.uint64((seed * 0xD1B54A32D192ED03 + 0x632BE59BD9B4E019) & _M64)
+        z = (z ^ (z >> np.uint64(30))) * np.uint64(0xBF58476D1CE4E5B9)
+        z = (z ^ (z >> np.uint64(27))) * np.uint64(0x94D049BB133111EB)
+        z ^= z >> np.uint64(31)
+    return (z >> np.uint64(40)).astype(np.float64) / float(1 << 23) - 1.0
+
+
+class Rng:
+    """Small deterministic generator for composition choices (xorshift64*)."""
+
+    def __init__(self, seed):
+        self.s = (seed * 2654435761 + 0x9E3779B97F4A7C15) & _M64 or 1
+
+    def random(self):
+        s = self.s
+        s ^= s >> 12
+        s ^= (s << 25) & _M64
+        s ^= s >> 27
+        self.s = s
+        return ((s * 0x2545F4914F6CDD1D) & _M64) / 2.0 ** 64
+
+    def choice(self, items, weights=None):
+        if weights is None:
+            weights = [1.0] * len(items)
+        r = self.random() * sum(weights)
+        for item, w in zip(items, weights):
+            r -= w
+            if r < 0:
+                return item
+        return items[-1]
+
+
+# ---------------------------------------------------------------------------
+# Spectral helpers (FFT masks). circular=True treats x as one period of a loop.
+
+def spectral(x, gain_fn, circular=True, pad=0):
+    n = len(x)
+    size = n if circular else n + pad
+    spectrum = np.fft.rfft(x, size)
+    freqs = np.fft.rfftfreq(size, 1.0 / SR)
+    y = np.fft.irfft(spectrum * gain_fn(freqs), size)
+    return y if circular else y[:n + pad]
+
+
+def lowpass_gain(fc, order=2):
+    return lambda f: 1.0 / np.sqrt(1.0 + (f / fc) ** (2 * order))
+
+
+def highpass_gain(fc, order=2):
+    return lambda f: 1.0 / np.sqrt(1.0 + (np.maximum(f, 1e-3) / fc) ** (-2 * order))
+
+
+def band_gain(lo, hi, order=2):
+    lp, hp = lowpass_gain(hi, order), highpass_gain(lo, order)
+    return lambda f: lp(f) * hp(f)
+
+
+def filt(x, gain_fn, tail=0.0):
+    """Non-circular filtering of a one-shot (with room for a tail)."""
+    return spectral(x, gain_fn, circular=False, pad=int(tail * SR))[:len(x)]
+
+
+# ---------------------------------------------------------------------------
+# Oscillators. ph is the phase in cycles, dt the phase increment per sample.
+
+def _blep(t, dt):
+    y = np.zeros_like(t)
+    m = t < dt
+    x = t[m] / dt[m]
+    y[m] = x + x - x * x - 1.0
+    m = t > 1.0 - dt
+    x = (t[m] - 1.0) / dt[m]
+    y[m] = x * x + x + x + 1.0
+    return y
+
+
+def saw(ph, dt):
+    t = ph % 1.0
+    return 2.0 * t - 1.0 - _blep(t, dt)
+
+
+def pulse(ph, dt, duty):
+    t = ph % 1.0
+    y = np.where(t < duty, 1.0, -1.0)
+    y += _blep(t, dt) - _blep((t - duty) % 1.0, dt)
+    return y - (2.0 * duty - 1.0)
+
+
+def tri(ph):
+    return 1.0 - 4.0 * np.abs((ph + 0.25) % 1.0 - 0.5)
+
+
+def filtered_harmonics(ph, f0, cutoff, res, odd_only):
+    """Band-limited saw (or square) through a time-varying 2-pole lowpass,
+    built from its harmonics; cutoff is an array in Hz."""
+    out = np.zeros_like(ph)
+    top = min(0.45 * SR, 4.0 * float(np.max(cutoff)))
+    kmax = max(1, int(top / f0))
+    for k in range(1, kmax + 1):
+        if odd_only and k % 2 == 0:
+            continue
+        x = k * f0 / cutoff
+        g = 1.0 / np.sqrt(1.0 + x ** 4)
+        if res:
+            g = g * (1.0 + res * np.exp(-((x - 1.0) / 0.3) ** 2))
+        out += g * np.sin(TAU * k * ph) / k
+    return out * (0.9 if odd_only else 0.6)
+
+
+def mtof(m):
+    return 440.0 * 2.0 ** ((m - 69) / 12.0)
+
+
+# ---------------------------------------------------------------------------
+# Instruments. A note is rendered from an instrument dict; keys and defaults:
+#   wave: square, saw, tri, sine, supersaw, fm, organ, flute, fsaw, fsquare
+#   a, d, s, r: envelope (seconds, sustain level); gate: fraction of the note held
+#   duty, detune (cents), vib (semitones), vib_rate, vib_delay,
+#   pdrop (semitones at onset), ptime, ratio/index/idecay (fm),
+#   cut, cut_env, cut_decay, res (filtered waves), drive, fifth (power chord)
+
+BASE_INST = dict(wave="square", a=0.004, d=0.12, s=0.7, r=0.06, gate=0.9, duty=0.5,
+                 detune=0.0, vib=0.0, vib_rate=5.5, vib_delay=0.15, pdrop=0.0,
+                 ptime=0.03, ratio=1.0, index=0.0, idecay=0.3, cut=2000.0,
+                 cut_env=0.0, cut_decay=0.15, res=0.0, drive=0.0, fifth=False)
+
+
+def inst(**kw):
+    d = dict(BASE_INST)
+    d.update(kw)
+    return d
+
+
+def envelope(n_gate, n_total, a, d, s, r):
+    t = np.arange(n_total) / SR
+    a = max(a, 0.002)
+    env = np.where(t < a, t / a, s + (1.0 - s) * np.exp(-(t - a) / max(d, 1e-3)))
+    tg = n_gate / SR
+    g = env[min(n_gate, n_total - 1)] if n_total else 0.0
+    rel = np.clip((t - tg) / max(r, 1e-3), 0.0, 1.0)
+    return np.where(t < tg, env, g * (1.0 - rel) ** 2)
+
+
+def render_note(ins, midi, dur, vel, seed=0):
+    """A note of dur seconds (before release) as a mono array."""
+    n_gate = max(1, int(dur * ins["gate"] * SR))
+    n = n_gate + int(ins["r"] * SR) + 1
+    t = np.arange(n) / SR
+    f0 = mtof(midi)
+    semis = np.zeros(n)
+    if ins["vib"]:
+        ramp = np.clip((t - ins["vib_delay"]) / 0.2, 0.0, 1.0)
+        semis += ins["vib"] * ramp * np.sin(TAU * ins["vib_rate"] * t)
+    if ins["pdrop"]:
+        semis += ins["pdrop"] * np.exp(-t / ins["ptime"])
+    freq = f0 * 2.0 ** (semis / 12.0)
+    dt = freq / SR
+    ph = np.concatenate(([0.0], np.cumsum(dt[:-1])))
+    w = ins["wave"]
+
+    def voice(ph, dt):
+        if w == "square":
+            return pulse(ph, dt, ins["duty"])
+        if w == "saw":
+            return saw(ph, dt)
+        if w == "tri":
+            return tri(ph)
+        if w == "sine":
+            return np.sin(TAU * ph)
+        if w == "supersaw":
+            c = 2.0 ** (ins["detune"] / 1200.0)
+            return (saw(ph, dt) + saw(ph * c + 0.31, dt * c) + saw(ph / c + 0.67, dt / c)) / 2.0
+        if w == "fm":
+            idx = ins["index"] * np.exp(-t / ins["idecay"])
+            return np.sin(TAU * ph + idx * np.sin(TAU * ins["ratio"] * ph))
+        if w == "organ":
+            y = np.zeros(n)
+            for k, g in ((1, 1.0), (2, 0.6), (3, 0.35), (4, 0.3), (6, 0.12), (8, 0.1)):
+                if k * f0 < 0.45 * SR:
+                    y += g * np.sin(TAU * k * ph)
+            return y / 1.6
+        if w == "flute":
+            y = np.sin(TAU * ph) + 0.18 * np.sin(TAU * 2 * ph) + 0.06 * np.sin(TAU * 3 * ph)
+            breath = filt(noise(n, seed), band_gain(f0 * 1.5, f0 * 6.0))
+            return y + 0.5 * breath * np.exp(-t / 0.08) + 0.12 * breath
+        if w in ("fsaw", "fsquare"):
+            cut = ins["cut"] + ins["cut_env"] * np.exp(-t / ins["cut_decay"])
+            return filtered_harmonics(ph, f0, cut, ins["res"], w == "fsquare")
+        raise ValueError(w)
+
+    y = voice(ph, dt)
+    if ins["detune"] and w != "supersaw":
+        c = 2.0 ** (ins["detune"] / 1200.0)
+        y = 0.5 * (y + voice(ph * c + 0.5, dt * c))
+    if ins["fifth"]:
+        c = 2.0 ** (7 / 12.0)
+        y = 0.6 * y + 0.45 * voice(ph * c + 0.25, dt * c)
+    if ins["drive"]:
+        y = np.tanh(ins["drive"] * y) / np.tanh(ins["drive"])
+    return y * envelope(n_gate, n, ins["a"], ins["d"], ins["s"], ins["r"]) * vel
+
+
+# ---------------------------------------------------------------------------
+# Drums: one-shots rendered once per tune, tuned by a few parameters.
+
+def drum(kind, seed, **p):
+    def tt(sec):
+        return np.arange(int(sec * SR)) / SR
+
+    if kind == "kick":
+        t = tt(p.get("len", 0.35))
+        f = p.get("f1", 48) + (p.get("f0", 160) - p.get("f1", 48)) * np.exp(-t / p.get("ptime", 0.035))
+        ph = np.cumsum(f) / SR
+        y = np.sin(TAU * ph) * np.exp(-t / p.get("decay", 0.16))
+        y += 0.4 * noise(len(t), seed) * np.exp(-t / 0.003)
+        if p.get("drive"):
+            y = np.tanh(p["drive"] * y) / np.tanh(p["drive"])
+    elif kind == "snare":
+        t = tt(p.get("len", 0.3))
+        nz = noise(len(t), seed)
+        if p.get("chip"):
+            nz = np.repeat(nz[::6], 6)[:len(t)]
+        nz = filt(nz, band_gain(p.get("lo", 900), p.get("hi", 9000)))
+        y = 0.9 * nz * np.exp(-t / p.get("decay", 0.09))
+        tone = np.sin(TAU * p.get("tone", 190) * t) + 0.5 * np.sin(TAU * p.get("tone", 190) * 1.7 * t)
+        y += p.get("body", 0.5) * tone * np.exp(-t / 0.045)
+    elif kind == "clap":
+        t = tt(0.3)
+        nz = filt(noise(len(t), seed), band_gain(900, 3500))
+        env = np.exp(-t / 0.12)
+        for k in range(3):
+            env = env + np.where((t >= k * 0.011) & (t < k * 0.011 + 0.008), 1.0, 0.0) * np.exp(-(t - k * 0.011) / 0.004)
+        y = nz * env * 0.8
+    elif kind == "hat":
+        t = tt(p.get("len", 0.25))
+        nz = noise(len(t), seed)
+        if p.get("chip"):
+            nz = np.repeat(nz[::2], 2)[:len(t)]
+        y = filt(nz, highpass_gain(p.get("lo", 7000), 3)) * np.exp(-t / p.get("decay", 0.03))
+    elif kind == "shaker":
+        t = tt(0.15)
+        y = filt(noise(len(t), seed), band_gain(4000, 12000)) * np.minimum(t / 0.02, 1.0) * np.exp(-t / 0.035)
+    elif kind == "crash":
+        t = tt(1.6)
+        nz = filt(noise(len(t), seed), highpass_gain(3500, 2))
+        ring = sum(np.sin(TAU * f * t + i) for i, f in enumerate((3150, 4270, 5530, 6910))) / 4.0
+        y = (nz + 0.15 * ring) * np.exp(-t / p.get("decay", 0.5))
+    elif kind == "tom":
+        t = tt(0.4)
+        f = p.get("f1", 110) + (p.get("f0", 190) - p.get("f1", 110)) * np.exp(-t / 0.08)
+        y = np.sin(TAU * np.cumsum(f) / SR) * np.exp(-t / 0.18)
+        y += 0.2 * filt(noise(len(t), seed), band_gain(300, 3000)) * np.exp(-t / 0.02)
+    elif kind == "tick":
+        t = tt(0.05)
+        f = p.get("f", 2600)
+        y = np.sin(TAU * f * t + 2.0 * np.sin(TAU * f * 1.41 * t)) * np.exp(-t / 0.008)
+    elif kind == "drop":
+        t = tt(0.16)
+        f = 350 + 900 * (1.0 - np.exp(-t / 0.04))
+        y = np.sin(TAU * np.cumsum(f) / SR) * np.sin(np.pi * np.minimum(t / 0.16, 1.0))
+    else:
+        raise ValueError(kind)
+    fade = min(len(y), int(0.004 * SR))
+    y[-fade:] *= np.linspace(1.0, 0.0, fade)
+    return y
+
+
+# ---------------------------------------------------------------------------
+# Composition.
+
+MODES = {
+    "ionian": (0, 2, 4, 5, 7, 9, 11),
+    "dorian": (0, 2, 3, 5, 7, 9, 10),
+    "phrygian": (0, 1, 3, 5, 7, 8, 10),
+    "lydian": (0, 2, 4, 6, 7, 9, 11),
+    "aeolian": (0, 2, 3, 5, 7, 8, 10),
+    "harmonic": (0, 2, 3, 5, 7, 8, 11),
+    "lyddom": (0, 2, 4, 6, 7, 9, 10),
+}
+
+VEL = {"X": 1.0, "x": 0.78, "o": 0.42}
+
+
+def parse(pattern):
+    """Rhythm string -> [(step, length, velocity)]. Any letter starts a note
+    (X loud, x normal, o soft), '-' holds it, '.' rests; '|' is ignored."""
+    s = pattern.replace("|", "").replace(" ", "")
+    out = []
+    for i, ch in enumerate(s):
+        if ch not in "-.":
+            out.append([i, 1, VEL.get(ch, 0.78)])
+        elif ch == "-" and out and out[-1][0] + out[-1][1] == i:
+            out[-1][1] += 1
+    return [tuple(e) for e in out], len(s)
+
+
+class Tune:
+    def __init__(self, cfg):
+        self.c = cfg
+        self.scale = MODES[cfg["mode"]]
+        self.root = cfg["root"]                  # MIDI note of the tonic, middle octave
+        self.spb = cfg.get("steps", 16)          # sixteenths per bar
+        self.bars = cfg["bars"]
+        self.prog = cfg["prog"]
+        assert len(self.prog) == self.bars, cfg["name"]
+        self.step = SR * 60.0 / (cfg["bpm"] * 4)
+        self.length = int(round(self.bars * self.spb * self.step))
+        self.strong = cfg.get("strong", tuple(range(0, self.spb, 4)))
+        self.rng = Rng(cfg["seed"])
+
+    def deg2midi(self, d, base=None):
+        base = self.root if base is None else base
+        return base + self.scale[d % 7] + 12 * (d // 7)
+
+    def chord(self, bar):
+        return self.prog[bar % self.bars]
+
+    # -- melody ---------------------------------------------------------------
+    def is_tone(self, d, c):
+        return (d - c) % 7 in (0, 2, 4)
+
+    def walk(self, notes, start, lo, hi, cadence):
+        """Chooses scale degrees for [(abs_step, length, vel)]: chord tones on
+        strong steps and long notes, steps in between, a direction that turns."""
+        rng = self.rng
+        prev = start
+        direction = 1 if rng.random() < 0.5 else -1
+        degs = []
+        for i, (st, ln, _) in enumerate(notes):
+            c = self.chord(st // self.spb)
+            tones = [d for d in range(lo, hi + 1) if self.is_tone(d, c)]
+            if cadence and i == len(notes) - 1:
+                roots = [d for d in tones if (d - c) % 7 == 0]
+                d = min(roots, key=lambda x: (abs(x - prev), x))
+            elif (st % self.spb) in self.strong or ln >= 4 or i == 0:
+                cands = [d for d in tones if abs(d - prev) <= 4] or tones
+                wts = [(2.5 if (d - prev) * direction > 0 else 1.0) / (1.0 + abs(d - prev))
+                       * (0.25 if d == prev else 1.0) for d in cands]
+                d = rng.choice(cands, wts)
+            else:
+                d = prev + direction * rng.choice([1, 2, 0, 3], [0.62, 0.22, 0.08, 0.08])
+            if d > hi or d < lo:
+                direction = -direction
+                d = prev + direction * max(1, abs(d - prev))
+            if d != prev and (d - prev) * direction < 0:
+                direction = -direction
+            elif rng.random() < 0.22:
+                direction = -direction
+            degs.append(d)
+            prev = d
+        return degs
+
+    def melody(self):
+        """Notes (abs_step, length, vel, degree) following the tune's form:
+        each letter is a two-bar phrase; a repeated letter restates its phrase
+        on the chords underneath (a sequence), 'X2' keeps the first bar and
+        finds a new second bar, and the last phrase cadences on a chord root."""
+        c = self.c
+        center = c.get("mel_deg", 7)
+        lo, hi = center - c.get("mel_span", 5), center + c.get("mel_span", 5)
+        seg = 2 * self.spb
+        memory = {}
+        out = []
+        prev = center
+        form = c["form"]
+        for k, name in enumerate(form):
+            base = name.rstrip("2")
+            notes0, _ = parse(c["rhythm"][base])
+            notes = [(k * seg + st, ln, v) for st, ln, v in notes0]
+            last = k == len(form) - 1
+            if base in memory and not last:
+                offs = memory[base]
+                degs = []
+                for (st, ln, _), off in zip(notes, offs):
+                    ch = self.chord(st // self.spb)
+                    d = ch + off
+                    if ((st % self.spb) in self.strong or ln >= 4) and not self.is_tone(d, ch):
+                        d += 1 if self.is_tone(d + 1, ch) else -1
+                    degs.append(d)
+                mean = sum(degs) / len(degs)
+                shift = -7 if mean > hi - 1 else (7 if mean < lo + 1 else 0)
+                degs = [d + shift for d in degs]
+                degs = [d - 7 if d > hi + 2 else (d + 7 if d < lo - 2 else d) for d in degs]
+                if name.endswith("2"):
+                    half = [i for i, (st, _, _) in enumerate(notes) if st - k * seg >= self.spb]
+                    if half:
+                        tail = self.walk(notes[half[0]:], degs[half[0] - 1], lo, hi, False)
+                        degs = degs[:half[0]] + tail
+            else:
+                # reuse the first bar of the opening phrase where the rhythm matches
+                first = form[0].rstrip("2")
+                degs = None
+                if last and base != first and first in memory:
+                    a_notes, _ = parse(c["rhythm"][first])
+                    bar1 = [(s, l) for s, l, _ in a_notes if s < self.spb]
+                    if [(s, l) for s, l, _ in notes0 if s < self.spb] == bar1 and bar1:
+                        offs = memory[first][:len(bar1)]
+                        head = [self.chord(st // self.spb) + o for (st, _, _), o in zip(notes, offs)]
+                        tail = self.walk(notes[len(bar1):], head[-1], lo, hi, True)
+                        degs = head + tail
+                if degs is None:
+                    degs = self.walk(notes, prev, lo, hi, last)
+            memory.setdefault(base, [d - self.chord(st // self.spb) for (st, _, _), d in zip(notes, degs)])
+            out += [(st, ln, v, d) for (st, ln, v), d in zip(notes, degs)]
+            prev = degs[-1]
+        return out
+
+    # -- events ---------------------------------------------------------------
+    def when(self, step):
+        swing = self.c.get("swing", 0.0)
+        pos = step * self.step + (swing * self.step if step % 2 else 0.0)
+        return int(round(pos))
+
+    def events(self):
+        """{part name: [(sample, midi or drum, seconds, velocity)]}"""
+        c = self.c
+        ev = {}
+        dur = lambda ln: ln * self.step / SR
+        mel = self.melody()
+        ev["lead"] = [(self.when(st), self.deg2midi(d), dur(ln), v) for st, ln, v, d in mel]
+        if "harm" in c["parts"]:
+            iv = c.get("harm_iv", -2)
+            ev["harm"] = [(self.when(st), self.deg2midi(d + iv), dur(ln), v) for st, ln, v, d in mel]
+        # bass
+        bass = []
+        pats = c["bass"]
+        broot = self.root + 12 * c.get("bass_oct", -2)
+        for b in range(self.bars):
+            ch = self.chord(b)
+            r = ch if ch <= 3 else ch - 7
+            nxt = self.chord(b + 1)
+            nr = nxt if nxt <= 3 else nxt - 7
+            notes, n = parse(pats[b % len(pats)])
+            assert n == self.spb, (c["name"], "bass")
+            sym = pats[b % len(pats)].replace("|", "").replace(" ", "")
+            for st, ln, v in notes:
+                s = sym[st]
+                v = 1.0 if s.isupper() or s in "a7" else 0.8
+                d = {"r": r, "f": r + 4, "t": r + 2, "o": r + 7, "l": r - 3, "7": r + 6,
+                     "a": nr + (1 if nr < r else -1)}[s.lower()]
+                bass.append((self.when(b * self.spb + st), self.deg2midi(d, broot), dur(ln), v))
+        ev["bass"] = bass
+        # chords: arpeggio or block chords
+        if "chords" in c:
+            cc = c["chords"]
+            out = []
+            for b in range(self.bars):
+                ch = self.chord(b)
+                degs = [ch, ch + 2, ch + 4] + ([ch + 6] if cc.get("seventh") else [])
+                center = cc["center"]
+                tones = []
+                for d in degs:
+                    m = self.deg2midi(d)
+                    while m < center - 6:
+                        m += 12
+                    while m >= center + 6:
+                        m -= 12
+                    tones.append(m)
+                tones.sort()
+                for o in range(1, cc.get("octaves", 1)):
+                    tones += [m + 12 * o for m in tones[:len(degs)]]
+                order = cc.get("order", "up")
+                if order == "down":
+                    tones = tones[::-1]
+                elif order == "updown":
+                    tones = tones + tones[-2:0:-1]
+                elif order == "skip":
+                    tones = tones[0::2] + tones[1::2]
+                rh = cc["rhythm"][b % len(cc["rhythm"])]
+                notes, n = parse(rh)
+                assert n == self.spb, (c["name"], "chords")
+                for i, (st, ln, v) in enumerate(notes):
+                    at = self.when(b * self.spb + st)
+                    if cc.get("block"):
+                        out += [(at, m, dur(ln), v) for m in tones[:len(degs)]]
+                    else:
+                        out.append((at, tones[i % len(tones)], dur(ln), v))
+            ev["chords"] = out
+        if "pad" in c["parts"]:
+            out = []
+            for b in range(self.bars):
+                ch = self.chord(b)
+                for d in (ch, ch + 2, ch + 4):
+                    m = self.deg2midi(d)
+                    while m < c.get("pad_center", 60) - 6:
+                        m += 12
+                    while m >= c.get("pad_center", 60) + 6:
+                        m -= 12
+                    out.append((self.when(b * self.spb), m, dur(self.spb), 0.7))
+            ev["pad"] = out
+        # drums
+        phrase = c.get("phrase", 4)
+        for name, pats in c["drums"].items():
+            out = []
+            for b in range(self.bars):
+                pat = pats[b % len(pats)]
+                if (b + 1) % phrase == 0 and name in c.get("fill", {}):
+                    pat = c["fill"][name]
+                if not pat:
+                    continue
+                notes, n = parse(pat)
+                assert n == self.spb, (c["name"], name)
+                out += [(self.when(b * self.spb + st), name, 0, v) for st, _, v in notes]
+            ev["drum:" + name] = out
+        return ev
+
+
+# ---------------------------------------------------------------------------
+# Mixing.
+
+def place(events, render, length, loop):
+    """Sums rendered events; when loop, whatever passes the end wraps to the start."""
+    pieces = [(at, render(e)) for e in events for at in [e[0]]]
+    end = max([length] + [at + len(y) for at, y in pieces])
+    buf = np.zeros(end + 1)
+    for at, y in pieces:
+        buf[at:at + len(y)] += y
+    if not loop:
+        return buf
+    out = buf[:length].copy()
+    rest = buf[length:]
+    while len(rest):
+        k = min(len(rest), length)
+        out[:k] += rest[:k]
+        rest = rest[k:]
+    return out
+
+
+def pan(x, p):
+    """p in [-1, 1], constant power."""
+    a = (p + 1.0) * np.pi / 4.0
+    return np.stack([x * np.cos(a), x * np.sin(a)], axis=1)
+
+
+def echo(x, delay, fb, mix, loop):
+    """Ping-pong echo of a mono signal; returns stereo wet."""
+    n = len(x)
+    wet = np.zeros((n, 2))
+    g = mix
+    k = 1
+    while g > 0.01 and k < 12:
+        d = delay * k
+        if loop:
+            y = np.roll(x, d)
+        else:
+            y = np.zeros(n)
+            if d < n:
+                y[d:] = x[:n - d]
+        wet[:, k % 2] += g * y
+        g *= fb
+        k += 1
+    return wet
+
+
+def reverb(send, seconds, damp, loop, seed):
+    n_ir = int(seconds * SR)
+    t = np.arange(n_ir) / SR
+    pre = int(0.012 * SR)
+    out = []
+    for ch in range(2):
+        ir = noise(n_ir, seed + ch) * np.exp(-6.9 * t / seconds)
+        ir = filt(ir, lowpass_gain(damp, 1))
+        ir[:pre] = 0.0
+        ir /= np.sqrt(np.sum(ir ** 2))
+        if loop:
+            size = len(send)
+            assert n_ir < size
+            y = np.fft.irfft(np.fft.rfft(send) * np.fft.rfft(ir, size), size)
+        else:
+            size = len(send) + n_ir
+            y = np.fft.irfft(np.fft.rfft(send, size) * np.fft.rfft(ir, size), size)[:len(send)]
+        out.append(y)
+    return np.stack(out, axis=1)
+
+
+def mix_parts(parts, length, loop, rev_time=1.2, rev_damp=5000, seed=1):
+    """parts: list of dicts with events, render, gain, pan, rev, echo, lp, hp."""
+    master = np.zeros((length, 2))
+    send = np.zeros(length)
+    for p in parts:
+        x = place(p["events"], p["render"], length, loop)
+        if not loop:
+            x = x[:length]
+        x *= p.get("gain", 1.0)
+        if p.get("lp"):
+            x = spectral(x, lowpass_gain(p["lp"])) if loop else filt(x, lowpass_gain(p["lp"]))
+        if p.get("hp"):
+            x = spectral(x, highpass_gain(p["hp"])) if loop else filt(x, highpass_gain(p["hp"]))
+        st = pan(x, p.get("pan", 0.0))
+        if p.get("echo"):
+            d, fb, m = p["echo"]
+            st += echo(x, d, fb, m, loop)
+        master += st
+        send += x * p.get("rev", 0.0)
+    master += reverb(send, rev_time, rev_damp, loop, seed)
+    # remove DC and rumble
+    for ch in range(2):
+        master[:, ch] = spectral(master[:, ch], highpass_gain(28, 2)) if loop else filt(master[:, ch], highpass_gain(28, 2))
+    return master
+
+
+def normalise(x, peak_db, rms_db=None):
+    peak = np.max(np.abs(x))
+    g = db(peak_db) / peak
+    if rms_db is not None:
+        rms = np.sqrt(np.mean(x ** 2))
+        g = min(g, db(rms_db) / rms)
+    return x * g
+
+
+# ---------------------------------------------------------------------------
+# Output.
+
+def write_wav(path, x):
+    x = np.asarray(x)
+    ch = 1 if x.ndim == 1 else x.shape[1]
+    pcm = np.clip(np.round(x * 32767.0), -32768, 32767).astype("<i2")
+    with wave.open(path, "wb") as w:
+        w.setnchannels(ch)
+        w.setsampwidth(2)
+        w.setframerate(SR)
+        w.writeframes(pcm.tobytes())
+
+
+LOOP_CONTEXT = 1152   # samples of wrap-around given to the encoder on each side of a loop
+
+
+def _crc16(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def _widen_gapless(mp3, extra):
+    """Adds `extra` samples to the encoder delay and padding in the LAME tag,
+    so that decoders which honour the tag drop the wrap-around context again."""
+    info = mp3.find(b"Info", 0, 200)
+    assert info > 0 and mp3[info + 120:info + 124] == b"LAME", "no LAME Info tag"
+    at = info + 120 + 21
+    v = int.from_bytes(mp3[at:at + 3], "big")
+    delay, pad = (v >> 12) + extra, (v & 0xFFF) + extra
+    assert delay < 4096 and pad < 4096
+    out = bytearray(mp3)
+    out[at:at + 3] = ((delay << 12) | pad).to_bytes(3, "big")
+    out[190:192] = _crc16(out[:190]).to_bytes(2, "big")   # the tag's own CRC
+    return bytes(out)
+
+
+def write_mp3(path, x, kbps=112, loop=False):
+    """Encodes with lame. A loop is encoded with its own end before it and its
+    own start after it, then the gapless tag is widened to cut both off, so
+    the codec treats the loop point like any other point of the music."""
+    x = np.asarray(x)
+    if loop:
+        x = np.concatenate([x[-LOOP_CONTEXT:], x, x[:LOOP_CONTEXT]])
+    with tempfile.TemporaryDirectory() as tmp:
+        src, dst = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out.mp3")
+        write_wav(src, x)
+        mode = "m" if x.ndim == 1 else "j"
+        subprocess.run(["lame", "--quiet", "--noreplaygain", "-m", mode, "--cbr", "-b", str(kbps),
+                        "--resample", "44.1", "-q", "2", src, dst], check=True)
+        with open(dst, "rb") as f:
+            mp3 = f.read()
+    if loop:
+        mp3 = _widen_gapless(mp3, LOOP_CONTEXT)
+    with open(path, "wb") as f:
+        f.write(mp3)
+
+
+# ---------------------------------------------------------------------------
+# The tunes.
+
+def S(**kw):
+    return inst(**kw)
+
+
+def render_tune(cfg):
+    tune = Tune(cfg)
+    ev = tune.events()
+    L = tune.length
+    parts = []
+    insts = cfg["inst"]
+    for name in ["lead", "harm", "bass", "chords", "pad"]:
+        if name not in ev:
+            continue
+        ins = insts[name]
+        mix = cfg["mix"][name]
+        seed_base = 1000 * cfg["seed"] + len(parts)
+        parts.append(dict(
+            events=ev[name],
+            render=(lambda e, ins=ins, sb=seed_base: render_note(ins, e[1], e[2], e[3], sb + e[0])),
+            **mix))
+    kit = cfg["kit"]
+    for key, events in ev.items():
+        if not key.startswith("drum:"):
+            continue
+        name = key[5:]
+        shot_args = dict(kit[name])
+        kind = shot_args.pop("kind", name)
+        level = shot_args.pop("mix")
+        shot = drum(kind, 7000 + cfg["seed"] * 31 + len(parts), **shot_args)
+        parts.append(dict(events=events, render=(lambda e, shot=shot: shot * e[3]), **level))
+    x = mix_parts(parts, L, True, cfg.get("rev_time", 1.2), cfg.get("rev_damp", 5000), cfg["seed"])
+    return normalise(x, MUSIC_PEAK_DB, MUSIC_RMS_DB)
+
+
+def M(gain, pan=0.0, rev=0.0, echo=None, lp=None, hp=None):
+    return dict(gain=gain, pan=pan, rev=rev, echo=echo, lp=lp, hp=hp)
+
+
+def echo_steps(bpm, steps, fb, mix):
+    return (int(round(steps * SR * 60.0 / (bpm * 4))), fb, mix)
+
+
+FOUR = "x...x...x...x..."
+BACK = "....x.......x..."
+EIGHTHS = "x.x.x.x.x.x.x.x."
+OFFBEAT = "..x...x...x...x."
+SIXTEENTHS = "xoxoxoxoxoxoxoxo"
+
+TUNES = []
+
+
+def tune(**cfg):
+    TUNES.append(cfg)
+
+
+# Menu: the match begins. Bright D major chip tune, square lead over a bouncing triangle bass.
+tune(name="shiaikaishida", seed=11, root=62, mode="ionian", bpm=140, bars=8,
+     prog=[0, 4, 5, 3, 0, 4, 3, 4],
+     form=["A", "A2", "B", "C"],
+     rhythm=dict(A="x.x.x.xxx---x.x.|x.x.x.x.x---x---",
+                 B="x---x---x-x-x---|x-x-x-x-x-------",
+                 C="x.x.x.xxx---x.x.|x---x---x-------"),
+     mel_deg=7, mel_span=5,
+     bass=["R.R.O.R.R.R.O.R."], bass_oct=-2,
+     chords=dict(rhythm=["x.xxx.xxx.xxx.xx"], center=66, order="updown"),
+     parts=["lead", "bass"],
+     inst=dict(lead=S(wave="square", duty=0.25, s=0.6, d=0.15, vib=0.15, vib_delay=0.2, r=0.05),
+               bass=S(wave="tri", s=0.9, gate=0.8, r=0.03),
+               chords=S(wave="square", duty=0.125, d=0.05, s=0.2, r=0.03, gate=0.5)),
+     mix=dict(lead=M(0.42, 0.0, 0.15, echo_steps(140, 3, 0.3, 0.18)),
+              bass=M(0.55), chords=M(0.12, 0.35, 0.1)),
+     kit=dict(kick=dict(mix=M(0.7), f0=150, decay=0.12),
+              snare=dict(mix=M(0.4, 0.0, 0.1), chip=True, decay=0.08, body=0.3),
+              hat=dict(mix=M(0.16, -0.3), chip=True, decay=0.025)),
+     drums=dict(kick=["x.......x.x....."], snare=[BACK], hat=[EIGHTHS]),
+     fill=dict(snare="....x.......xxxx"))
+
+# Stage 0, grassland: cheerful G major, bright square lead with echo, sparkling arpeggio.
+tune(name="moyashitsukusuze", seed=100, root=67, mode="ionian", bpm=132, bars=8,
+     prog=[0, 3, 4, 0, 5, 3, 1, 4],
+     form=["A", "A2", "B", "C"],
+     rhythm=dict(A="x-x-x-x-x--.x.x.|x---x-x-x-------",
+                 B="x.x.x---x.x.x---|x.x.x.x.x-------",
+                 C="x-x-x-x-x--.x.x.|x---x---x-----.."),
+     mel_deg=3, mel_span=5,
+     bass=["R...F...R...F...", "R...F...R.T.F..."], bass_oct=-2,
+     chords=dict(rhythm=["xxxxxxxxxxxxxxxx"], center=79, octaves=2, order="up"),
+     parts=["lead", "bass"],
+     inst=dict(lead=S(wave="square", duty=0.5, s=0.55, d=0.2, vib=0.12, r=0.08),
+               bass=S(wave="tri", s=0.8, gate=0.7, r=0.04),
+               chords=S(wave="square", duty=0.125, d=0.06, s=0.0, r=0.02, gate=0.6)),
+     mix=dict(lead=M(0.38, 0.05, 0.18, echo_steps(132, 3, 0.35, 0.22)),
+              bass=M(0.6), chords=M(0.09, -0.4, 0.15)),
+     kit=dict(kick=dict(mix=M(0.6), f0=140, decay=0.12),
+              snare=dict(mix=M(0.32, 0.0, 0.15), decay=0.08),
+              hat=dict(mix=M(0.14, 0.3), decay=0.03)),
+     drums=dict(kick=["x.....x.x......."], snare=[BACK], hat=[OFFBEAT]),
+     fill=dict(snare="....x.......x.xx"))
+
+# Stage 1, rocky mountain: driving E minor, distorted power-chord lead, galloping bass.
+tune(name="chikarawodashikire", seed=101, root=64, mode="aeolian", bpm=150, bars=12,
+     prog=[0, 0, 5, 6, 0, 0, 5, 6, 3, 3, 5, 6],
+     form=["A", "A2", "B", "A", "B2", "C"],
+     rhythm=dict(A="x---x-x-x---x-x-|x-x-x-x-x-------",
+                 B="x-----x-----x---|x-x-x-x-x-x-x---",
+                 C="x---x-x-x---x-x-|x---x---x-------"),
+     mel_deg=2, mel_span=5,
+     bass=["R.RRR.RRR.RRR.RR"], bass_oct=-2,
+     parts=["lead", "bass"],
+     inst=dict(lead=S(wave="saw", fifth=True, drive=2.5, s=0.8, d=0.2, vib=0.2, vib_delay=0.25, r=0.06),
+               bass=S(wave="square", duty=0.4, drive=1.5, s=0.8, gate=0.75, r=0.03)),
+     mix=dict(lead=M(0.3, 0.0, 0.12, lp=4500),
+              bass=M(0.38, 0.0, 0.0, lp=1400)),
+     kit=dict(kick=dict(mix=M(0.8), f0=170, f1=45, decay=0.14, drive=2.0),
+              snare=dict(mix=M(0.5, 0.0, 0.18), decay=0.11, body=0.7, tone=170),
+              hat=dict(mix=M(0.14, 0.25), decay=0.035),
+              crash=dict(mix=M(0.2, -0.3, 0.1), decay=0.6)),
+     drums=dict(kick=["x.x...x.x.x...x."], snare=["....X.......X..."], hat=[EIGHTHS],
+                crash=["x...............", "", "", ""]),
+     fill=dict(snare="....X.......XoXX", kick="x.x...x.x.x.x.x."))
+
+# Stage 2, snowfield: fast F# minor, glassy FM bells over a quick shaker groove.
+tune(name="kakeroginnnogennya", seed=102, root=66, mode="aeolian", bpm=172, bars=16,
+     prog=[0, 5, 2, 6, 0, 5, 3, 4, 0, 5, 2, 6, 3, 5, 6, 6],
+     form=["A", "A2", "B", "B2", "A", "A2", "B", "C"],
+     rhythm=dict(A="x.x.x.x.x---x---|x.x.x.x.x-------",
+                 B="x---x---x.x.x---|x---x---x-------",
+                 C="x.x.x.x.x---x---|x---x---x---...."),
+     mel_deg=7, mel_span=5,
+     bass=["R...R.R.R...R.R."], bass_oct=-2,
+     chords=dict(rhythm=["x.x.x.x.x.x.x.x."], center=85, octaves=2, order="updown"),
+     parts=["lead", "bass", "pad"], pad_center=66,
+     inst=dict(lead=S(wave="fm", ratio=2.0, index=2.2, idecay=0.15, a=0.003, d=0.35, s=0.35, r=0.2),
+               bass=S(wave="sine", s=0.85, gate=0.8, r=0.05, drive=1.2),
+               chords=S(wave="fm", ratio=3.5, index=1.4, idecay=0.08, a=0.002, d=0.18, s=0.0, r=0.15, gate=1.0),
+               pad=S(wave="supersaw", detune=14, a=0.5, d=0.5, s=0.8, r=0.5, gate=1.0)),
+     mix=dict(lead=M(0.4, 0.0, 0.3, echo_steps(172, 3, 0.3, 0.2)),
+              bass=M(0.5), chords=M(0.12, 0.3, 0.35, echo_steps(172, 2, 0.3, 0.25)),
+              pad=M(0.05, -0.2, 0.4, lp=2500)),
+     rev_time=2.0,
+     kit=dict(kick=dict(mix=M(0.55), f0=130, decay=0.1),
+              snare=dict(mix=M(0.3, 0.0, 0.25), decay=0.07, lo=2000, body=0.2),
+              hat=dict(kind="shaker", mix=M(0.18, 0.35))),
+     drums=dict(kick=["x.....x...x....."], snare=[BACK], hat=[SIXTEENTHS]),
+     fill=dict(snare="....x.......xxxx"))
+
+# Stage 3, night sky: slow E-flat lydian, soft flute line, twinkling bells with long echoes.
+tune(name="ryuuseinokirameki", seed=103, root=63, mode="lydian", bpm=84, bars=8,
+     prog=[0, 1, 2, 1, 0, 1, 5, 4],
+     form=["A", "B", "A2", "C"],
+     rhythm=dict(A="x-------x---x---|x---------------",
+                 B="x---x---x---x---|x-------x-------",
+                 C="x-------x---x---|x-----------...."),
+     mel_deg=7, mel_span=4,
+     bass=["R-------F-------"], bass_oct=-2,
+     chords=dict(rhythm=["x..x..x..x..x.x."], center=88, octaves=2, order="skip"),
+     parts=["lead", "bass", "pad"], pad_center=62,
+     inst=dict(lead=S(wave="flute", a=0.06, d=0.4, s=0.75, r=0.3, vib=0.18, vib_rate=4.8, vib_delay=0.3, gate=0.95),
+               bass=S(wave="sine", a=0.02, s=0.8, r=0.3, gate=0.95),
+               chords=S(wave="fm", ratio=4.0, index=0.9, idecay=0.1, a=0.002, d=0.5, s=0.0, r=0.3, gate=1.0),
+               pad=S(wave="supersaw", detune=10, a=0.8, d=1.0, s=0.8, r=0.9, gate=1.0)),
+     mix=dict(lead=M(0.42, 0.0, 0.35, echo_steps(84, 3, 0.35, 0.2)),
+              bass=M(0.45), chords=M(0.1, 0.0, 0.4, echo_steps(84, 3, 0.5, 0.45)),
+              pad=M(0.06, 0.0, 0.5, lp=1500)),
+     rev_time=2.6, rev_damp=4000,
+     kit=dict(kick=dict(mix=M(0.35), f0=110, decay=0.15),
+              hat=dict(kind="shaker", mix=M(0.1, 0.3, 0.2))),
+     drums=dict(kick=["x.......x......."], hat=[OFFBEAT]))
+
+# Stage 4, future: C dorian, filter-swept synth arpeggios, electro beat.
+tune(name="wakuseinodekaimushi", seed=104, root=60, mode="dorian", bpm=124, bars=8,
+     prog=[0, 3, 0, 3, 2, 3, 6, 4],
+     form=["A", "A2", "B", "C"],
+     rhythm=dict(A="x--x--x-x--x--x-|x---x---x-------",
+                 B="x.x.x.x.x--x--x-|x-x-x-x-x-------",
+                 C="x--x--x-x--x--x-|x---x---x-------"),
+     mel_deg=7, mel_span=5,
+     bass=["R.RR.RR.R.RR.RO."], bass_oct=-2,
+     chords=dict(rhythm=["xxxxxxxxxxxxxxxx"], center=67, octaves=2, order="updown"),
+     parts=["lead", "bass"],
+     inst=dict(lead=S(wave="fsaw", cut=1800, cut_env=2500, cut_decay=0.2, res=1.2, s=0.7, detune=8, vib=0.1, r=0.1),
+               bass=S(wave="fsquare", cut=300, cut_env=1500, cut_decay=0.06, res=1.5, s=0.6, gate=0.6, r=0.03),
+               chords=S(wave="fsaw", cut=700, cut_env=2200, cut_decay=0.05, res=2.0, d=0.1, s=0.2, gate=0.7, r=0.04)),
+     mix=dict(lead=M(0.38, 0.0, 0.2, echo_steps(124, 3, 0.3, 0.2)),
+              bass=M(0.55), chords=M(0.17, 0.0, 0.15, echo_steps(124, 3, 0.4, 0.35))),
+     kit=dict(kick=dict(mix=M(0.75), f0=180, f1=45, decay=0.18),
+              snare=dict(kind="clap", mix=M(0.5, 0.0, 0.2)),
+              hat=dict(mix=M(0.16, 0.3), decay=0.04),
+              ohat=dict(kind="hat", mix=M(0.1, -0.3), decay=0.15)),
+     drums=dict(kick=[FOUR], snare=[BACK], hat=["xox.xox.xox.xox."], ohat=[OFFBEAT]))
+
+# Stage 5, purgatory: fast D harmonic minor, heavily distorted saws, pounding drums.
+tune(name="arashinomajin", seed=105, root=62, mode="harmonic", bpm=184, bars=16,
+     prog=[0, 0, 5, 4, 0, 0, 5, 4, 3, 3, 0, 0, 5, 5, 4, 4],
+     form=["A", "A2", "B", "C0", "A", "A2", "B", "C"],
+     rhythm=dict(A="x.x.x.x.x---x---|x.x.x.x.x-x-x---",
+                 B="x-------x-------|x---x---x---x---",
+                 C0="x---x---x-x-x-x-|x-------x-------",
+                 C="x.x.x.x.x---x---|x---x---x-------"),
+     mel_deg=7, mel_span=5,
+     bass=["R.O.R.O.R.O.R.O."], bass_oct=-2,
+     parts=["lead", "bass", "harm"], harm_iv=-7,
+     inst=dict(lead=S(wave="saw", drive=4.0, detune=12, s=0.85, vib=0.25, vib_rate=6.5, r=0.05),
+               harm=S(wave="square", duty=0.3, drive=3.0, s=0.8, r=0.05),
+               bass=S(wave="saw", drive=3.0, s=0.8, gate=0.8, r=0.03)),
+     mix=dict(lead=M(0.26, 0.15, 0.12, lp=5000),
+              harm=M(0.12, -0.25, 0.1, lp=2500),
+              bass=M(0.3, 0.0, 0.0, lp=1200)),
+     kit=dict(kick=dict(mix=M(0.75), f0=190, f1=50, decay=0.1, drive=2.5),
+              snare=dict(mix=M(0.5, 0.0, 0.15), decay=0.1, body=0.7),
+              hat=dict(mix=M(0.14, 0.3), decay=0.03),
+              crash=dict(mix=M(0.2, -0.3, 0.1), decay=0.5)),
+     drums=dict(kick=["x.x.x.x.x.x.x.x."], snare=["....X.......X..."], hat=["x.xxx.xxx.xxx.xx"],
+                crash=["x...............", "", "", ""]),
+     fill=dict(snare="....X...X.X.XXXX"))
+
+# Stage 6, dimension: A-flat lydian dominant in 7/8, thin pulse lead and clockwork ticks.
+tune(name="karakurinobousou", seed=106, root=68, mode="lyddom", bpm=136, bars=12, steps=14,
+     strong=(0, 4, 8),
+     prog=[0, 1, 0, 1, 5, 4, 5, 1, 0, 1, 4, 1],
+     form=["A", "A2", "B", "A", "B2", "C"],
+     rhythm=dict(A="x-x-x-x-x-x-x-|x-x-x---x-----",
+                 B="x---x---x-x-x-|x---x---x-----",
+                 C="x-x-x-x-x-x-x-|x---x---x---.."),
+     mel_deg=5, mel_span=5,
+     bass=["R.R.R.F.R.R.F.", "R.R.R.F.O.R.a."], bass_oct=-2,
+     chords=dict(rhythm=["x.xx.xx.xx.xxx"], center=80, octaves=2, order="skip"),
+     parts=["lead", "bass"],
+     inst=dict(lead=S(wave="square", duty=0.125, s=0.5, d=0.1, gate=0.6, r=0.03),
+               bass=S(wave="square", duty=0.5, s=0.8, gate=0.55, r=0.02),
+               chords=S(wave="fm", ratio=1.41, index=2.5, idecay=0.03, a=0.001, d=0.07, s=0.0, r=0.05, gate=1.0)),
+     mix=dict(lead=M(0.36, -0.1, 0.15, echo_steps(136, 2, 0.25, 0.18)),
+              bass=M(0.42, 0.0, 0.0, lp=900), chords=M(0.16, 0.35, 0.15)),
+     kit=dict(kick=dict(mix=M(0.6), f0=150, decay=0.1),
+              snare=dict(mix=M(0.3, 0.0, 0.12), chip=True, decay=0.06, body=0.3),
+              tick=dict(mix=M(0.16, -0.4), f=3100),
+              tock=dict(kind="tick", mix=M(0.13, 0.4), f=1900)),
+     drums=dict(kick=["x.......x....."], snare=["....x.......x."], tick=["x...x...x.x.x."],
+                tock=["..x...x.....x."]))
+
+# Stage 7, wetland: slow swung F dorian, bouncy blips over a murky octave bass, drips.
+tune(name="kinokomonchaku", seed=107, root=65, mode="dorian", bpm=96, bars=8, swing=0.3,
+     prog=[0, 3, 0, 3, 6, 6, 3, 4],
+     form=["A", "A2", "B", "C"],
+     rhythm=dict(A="x.x.x---x.x.x---|x.x.x.x.x-------",
+                 B="x---x.x.x---x.x.|x---x---x---x---",
+                 C="x.x.x---x.x.x---|x---x---x-------"),
+     mel_deg=7, mel_span=4,
+     bass=["R.O.R.O.R.O.R.O.", "R.O.R.O.F.O.a..."], bass_oct=-2,
+     chords=dict(rhythm=["..x...x...x...x."], center=64, block=True),
+     parts=["lead", "bass"],
+     inst=dict(lead=S(wave="tri", pdrop=-4.0, ptime=0.025, s=0.5, d=0.15, gate=0.55, r=0.06),
+               bass=S(wave="fsquare", cut=350, cut_env=500, cut_decay=0.08, res=0.6, s=0.7, gate=0.6, r=0.04),
+               chords=S(wave="organ", a=0.01, d=0.1, s=0.5, gate=0.4, r=0.06)),
+     mix=dict(lead=M(0.5, 0.1, 0.25, echo_steps(96, 3, 0.25, 0.15)),
+              bass=M(0.62), chords=M(0.1, -0.2, 0.2, lp=1200)),
+     rev_time=1.6, rev_damp=2500,
+     kit=dict(kick=dict(mix=M(0.6), f0=120, decay=0.14),
+              snare=dict(mix=M(0.36, 0.0, 0.2), decay=0.07, hi=4000, body=0.6, tone=160),
+              hat=dict(mix=M(0.1, 0.3), decay=0.025, lo=5000),
+              drop=dict(mix=M(0.14, -0.45, 0.3))),
+     drums=dict(kick=["x.....x.x......."], snare=[BACK], hat=["x.xxx.xxx.xxx.xx"],
+                drop=["...........x....", "", "......x.......x.", ""]))
+
+# Stage 8, sky: A major march, airy flute in thirds, snare rolls and an oom-pah bass.
+tune(name="hyouryuusoldier", seed=108, root=69, mode="ionian", bpm=116, bars=8,
+     prog=[0, 3, 4, 0, 3, 0, 1, 4],
+     form=["A", "A2", "B", "C"],
+     rhythm=dict(A="x--xx---x--xx---|x---x---x-------",
+                 B="x-x-x-x-x---x---|x--xx---x-------",
+                 C="x--xx---x--xx---|x---x---x-------"),
+     mel_deg=2, mel_span=5,
+     bass=["R...F...R...F..."], bass_oct=-2,
+     parts=["lead", "harm", "bass", "pad"], harm_iv=-2, pad_center=64,
+     inst=dict(lead=S(wave="flute", a=0.03, d=0.3, s=0.8, r=0.12, vib=0.15, vib_delay=0.2),
+               harm=S(wave="flute", a=0.03, d=0.3, s=0.8, r=0.12),
+               bass=S(wave="tri", s=0.7, gate=0.45, r=0.04),
+               pad=S(wave="supersaw", detune=12, a=0.6, d=0.8, s=0.8, r=0.6, gate=1.0)),
+     mix=dict(lead=M(0.4, 0.12, 0.3, echo_steps(116, 6, 0.3, 0.15)),
+              harm=M(0.22, -0.2, 0.3), bass=M(0.65), pad=M(0.05, 0.0, 0.4, lp=2200)),
+     rev_time=1.8,
+     kit=dict(kick=dict(mix=M(0.5), f0=120, decay=0.18),
+              snare=dict(mix=M(0.3, 0.1, 0.2), decay=0.1, lo=1500, body=0.3)),
+     drums=dict(kick=["x.......x......."], snare=["X..ox.o.x.oox.o.", "X..ox.o.x.ooxoxo"]),
+     fill=dict(snare="x.x.x.x.xoxoXXXX"))
+
+# Stage 9, darkness: low C-sharp phrygian, a pulsing sixteenth bass, heartbeat kick.
+tune(name="yudanhakinmotsu", seed=109, root=61, mode="phrygian", bpm=100, bars=8,
+     prog=[0, 0, 1, 1, 0, 0, 5, 1],
+     form=["A", "B", "A2", "C"],
+     rhythm=dict(A="x-------x---x---|x---------------",
+                 B="x---x---x-------|x-----x-x-------",
+                 C="x-------x---x---|x-------x-----.."),
+     mel_deg=3, mel_span=4,
+     bass=["RrrrRrrrRrrrRrrr"], bass_oct=-2,
+     chords=dict(rhythm=["x...............", "..........x....."], center=76, block=True),
+     parts=["lead", "bass"],
+     inst=dict(lead=S(wave="fsquare", cut=900, cut_env=600, cut_decay=0.3, res=0.8, a=0.05, s=0.8, vib=0.12, vib_rate=4.0, r=0.2, gate=0.95),
+               bass=S(wave="fsaw", cut=250, cut_env=400, cut_decay=0.04, s=0.3, d=0.06, gate=0.7, r=0.03),
+               chords=S(wave="fm", ratio=1.0, index=1.5, idecay=0.2, a=0.005, d=0.4, s=0.0, r=0.3, gate=1.0)),
+     mix=dict(lead=M(0.45, 0.0, 0.3), bass=M(0.55), chords=M(0.12, 0.4, 0.45, echo_steps(100, 3, 0.4, 0.3))),
+     rev_time=2.2, rev_damp=3000,
+     kit=dict(kick=dict(mix=M(0.7), f0=90, f1=40, decay=0.2),
+              hat=dict(mix=M(0.12, 0.3), decay=0.02)),
+     drums=dict(kick=["x..x............"], hat=[OFFBEAT]))
+
+# Stage 10, galaxy: B minor at speed, detuned supersaw lead, rushing FM arpeggio.
+tune(name="galaxyattack", seed=110, root=71, mode="aeolian", bpm=156, bars=12,
+     prog=[0, 5, 2, 6, 0, 5, 2, 6, 3, 5, 6, 4],
+     form=["A", "A2", "B", "A", "B2", "C"],
+     rhythm=dict(A="x---x---x-x-x---|x-x-x-x-x-------",
+                 B="x.x.x.x.x.x.x.x.|x---x---x---x---",
+                 C="x---x---x-x-x---|x---x---x-------"),
+     mel_deg=0, mel_span=5,
+     bass=["R.RO.RR.R.RO.RR."], bass_oct=-3,
+     chords=dict(rhythm=["xxxxxxxxxxxxxxxx"], center=78, octaves=2, order="updown"),
+     parts=["lead", "bass"],
+     inst=dict(lead=S(wave="supersaw", detune=18, s=0.8, vib=0.15, r=0.1),
+               bass=S(wave="square", duty=0.5, s=0.8, gate=0.6, r=0.03),
+               chords=S(wave="fm", ratio=2.0, index=1.8, idecay=0.05, a=0.002, d=0.08, s=0.1, r=0.05, gate=0.8)),
+     mix=dict(lead=M(0.34, 0.0, 0.25, echo_steps(156, 3, 0.35, 0.2), lp=5500),
+              bass=M(0.42, 0.0, 0.0, lp=1000),
+              chords=M(0.12, 0.0, 0.2, echo_steps(156, 3, 0.45, 0.4))),
+     rev_time=1.8,
+     kit=dict(kick=dict(mix=M(0.7), f0=170, decay=0.14),
+              snare=dict(mix=M(0.38, 0.0, 0.25), decay=0.1),
+              hat=dict(mix=M(0.13, 0.3), decay=0.025)),
+     drums=dict(kick=[FOUR], snare=[BACK], hat=[SIXTEENTHS]),
+     fill=dict(snare="....x.......xoxx"))
+
+# Stage 11, evil: B-flat harmonic minor, slow menacing organ and a half-time beat.
+tune(name="jaakunakokoro", seed=111, root=58, mode="harmonic", bpm=112, bars=8,
+     prog=[0, 5, 3, 4, 0, 3, 5, 4],
+     form=["A", "B", "A2", "C"],
+     rhythm=dict(A="x-----x-x-------|x---x---x-------",
+                 B="x---x---x---x---|x-----------x---",
+                 C="x-----x-x-------|x---x---x-------"),
+     mel_deg=7, mel_span=5,
+     bass=["R-------R---F---", "R-------R---a---"], bass_oct=-2,
+     parts=["lead", "bass", "pad", "harm"], harm_iv=-4, pad_center=58,
+     inst=dict(lead=S(wave="organ", a=0.02, s=0.9, vib=0.1, vib_rate=6.5, r=0.15, gate=0.95),
+               harm=S(wave="organ", a=0.02, s=0.9, r=0.15, gate=0.95),
+               bass=S(wave="fsaw", cut=400, cut_env=300, cut_decay=0.2, s=0.8, gate=0.9, r=0.08),
+               pad=S(wave="supersaw", detune=16, a=0.4, d=1.0, s=0.85, r=0.6, gate=1.0)),
+     mix=dict(lead=M(0.38, 0.1, 0.35), harm=M(0.16, -0.2, 0.35), bass=M(0.6),
+              pad=M(0.06, 0.0, 0.4, lp=1400)),
+     rev_time=2.4, rev_damp=3500,
+     kit=dict(kick=dict(mix=M(0.7), f0=120, decay=0.2, drive=1.5),
+              snare=dict(mix=M(0.45, 0.0, 0.35), decay=0.14, body=0.8, tone=150),
+              tom=dict(mix=M(0.35, 0.3, 0.2)),
+              hat=dict(mix=M(0.08, -0.3), decay=0.03)),
+     drums=dict(kick=["x.......x.x....."], snare=["........X......."], hat=[EIGHTHS], tom=[""]),
+     fill=dict(tom="........x.x.x.xx", snare=""))
+
+# Stage 12, justice: heroic E major, brass in thirds, martial snare, eighth-note bass.
+tune(name="tekichihesennyuuseyo", seed=112, root=64, mode="ionian", bpm=144, bars=12,
+     prog=[0, 3, 4, 0, 5, 3, 1, 4, 3, 4, 5, 4],
+     form=["A", "A2", "B", "A", "B2", "C"],
+     rhythm=dict(A="x--x--x-x---x---|x-x-x-x-x-------",
+                 B="x---x---x-x-x---|x--x--x-x-------",
+                 C="x--x--x-x---x---|x---x---x-------"),
+     mel_deg=7, mel_span=5,
+     bass=["R.R.R.R.R.R.R.R.", "R.R.R.R.F.F.a.a."], bass_oct=-2,
+     chords=dict(rhythm=["x...x...x...x.x."], center=64, block=True),
+     parts=["lead", "harm", "bass"], harm_iv=-2,
+     inst=dict(lead=S(wave="fsaw", cut=1200, cut_env=2500, cut_decay=0.12, a=0.02, s=0.85, vib=0.15, r=0.08),
+               harm=S(wave="fsaw", cut=1000, cut_env=1500, cut_decay=0.12, a=0.02, s=0.85, r=0.08),
+               bass=S(wave="square", duty=0.5, s=0.8, gate=0.7, r=0.03),
+               chords=S(wave="square", duty=0.25, d=0.08, s=0.3, gate=0.5, r=0.03)),
+     mix=dict(lead=M(0.38, 0.1, 0.2), harm=M(0.2, -0.2, 0.2), bass=M(0.4, 0.0, 0.0, lp=1500),
+              chords=M(0.08, 0.3, 0.15, lp=3000)),
+     kit=dict(kick=dict(mix=M(0.65), f0=150, decay=0.14),
+              snare=dict(mix=M(0.4, 0.0, 0.18), decay=0.1, body=0.5),
+              hat=dict(mix=M(0.12, 0.3), decay=0.03),
+              crash=dict(mix=M(0.18, -0.3, 0.1), decay=0.5)),
+     drums=dict(kick=["x.......x.x....."], snare=["....x.......x..o"], hat=[EIGHTHS],
+                crash=["x...............", "", "", ""]),
+     fill=dict(snare="x.xxx.xxx.xxXXXX"))
+
+# Stage 13, decisive battle: A minor epic, supersaw lead with octave double, tom fills.
+tune(name="tsudoeerabareshisenshi", seed=113, root=69, mode="aeolian", bpm=164, bars=16,
+     prog=[0, 5, 6, 0, 0, 5, 6, 6, 3, 5, 6, 0, 3, 5, 6, 4],
+     form=["A", "A2", "B", "B2", "A", "A2", "B", "C"],
+     rhythm=dict(A="x---x-x-x---x---|x-x-x-x-x---x---",
+                 B="x-------x-------|x---x---x---x---",
+                 C="x---x-x-x---x---|x---x---x-------"),
+     mel_deg=7, mel_span=5,
+     bass=["R.R.R.R.O.R.R.R.", "R.R.R.R.O.R.a.a."], bass_oct=-2,
+     chords=dict(rhythm=["xxxxxxxxxxxxxxxx"], center=69, octaves=2, order="up"),
+     parts=["lead", "harm", "bass"], harm_iv=-7,
+     inst=dict(lead=S(wave="supersaw", detune=15, a=0.01, s=0.85, vib=0.2, r=0.08),
+               harm=S(wave="square", duty=0.5, s=0.8, r=0.06),
+               bass=S(wave="fsaw", cut=500, cut_env=1200, cut_decay=0.05, s=0.7, gate=0.7, r=0.03, drive=1.5),
+               chords=S(wave="square", duty=0.25, d=0.05, s=0.2, gate=0.6, r=0.02)),
+     mix=dict(lead=M(0.3, 0.05, 0.2, lp=5500), harm=M(0.12, -0.25, 0.15, lp=2500),
+              bass=M(0.5), chords=M(0.08, 0.35, 0.1, lp=3500)),
+     kit=dict(kick=dict(mix=M(0.75), f0=170, decay=0.13, drive=1.5),
+              snare=dict(mix=M(0.45, 0.0, 0.2), decay=0.11, body=0.6),
+              hat=dict(mix=M(0.12, 0.3), decay=0.025),
+              crash=dict(mix=M(0.2, -0.3, 0.1), decay=0.55),
+              tom=dict(mix=M(0.35, -0.2, 0.15))),
+     drums=dict(kick=["x.x...x.x.x...x."], snare=["....X.......X..."], hat=[SIXTEENTHS],
+                crash=["x...............", "", "", ""], tom=[""]),
+     fill=dict(tom="........xxx.xx.x", snare="....X.......X..."))
+
+# Stage 14, shadow: slow G phrygian in 3/4, a lonely wavering sine and distant bells.
+tune(name="koregaanokiminanoka", seed=114, root=67, mode="phrygian", bpm=72, bars=8, steps=12,
+     strong=(0, 4, 8),
+     prog=[0, 1, 0, 1, 5, 1, 6, 0],
+     form=["A", "B", "A2", "C"],
+     rhythm=dict(A="x-----x-----|x-----------",
+                 B="x---x---x---|x-----------",
+                 C="x-----x---x-|x-------...."),
+     mel_deg=5, mel_span=4,
+     bass=["R-----------"], bass_oct=-2,
+     chords=dict(rhythm=["x...........", "......x....."], center=79, octaves=2, order="skip"),
+     parts=["lead", "bass"],
+     inst=dict(lead=S(wave="sine", a=0.15, d=0.5, s=0.8, r=0.5, vib=0.3, vib_rate=3.2, vib_delay=0.25, gate=0.9),
+               bass=S(wave="tri", a=0.3, s=0.9, r=0.8, gate=0.95),
+               chords=S(wave="fm", ratio=3.5, index=1.2, idecay=0.15, a=0.003, d=1.0, s=0.0, r=0.8, gate=1.0)),
+     mix=dict(lead=M(0.42, 0.0, 0.55), bass=M(0.3, 0.0, 0.2, lp=600),
+              chords=M(0.14, -0.3, 0.6, echo_steps(72, 3, 0.45, 0.35))),
+     rev_time=3.2, rev_damp=3000,
+     kit=dict(kick=dict(mix=M(0.6, 0.0, 0.3), f0=80, f1=38, decay=0.3)),
+     drums=dict(kick=["x...........", "", "x.....x.....", ""]))
+
+TUNE_NAMES = {t["name"] for t in TUNES}
+
+
+# ---------------------------------------------------------------------------
+# Effects and jingles.
+
+def fall():
+    """Descending whistle, then a soft distant thud."""
+    n = int(0.82 * SR)
+    t = np.arange(n) / SR
+    x = np.clip(t / 0.56, 0.0, 1.0)
+    f = 1700.0 * (240.0 / 1700.0) ** (x ** 1.4) * 2.0 ** (0.08 * np.sin(TAU * 9.0 * t) / 12.0)
+    ph = np.cumsum(f) / SR
+    amp = np.minimum(t / 0.01, 1.0) * (1.0 - 0.55 * x) * np.clip((0.6 - t) / 0.04, 0.0, 1.0)
+    whistle = (np.sin(TAU * ph) + 0.15 * np.sin(TAU * 2 * ph)) * amp
+    t2 = np.clip(t - 0.58, 0.0, None)
+    on = t >= 0.58
+    fth = 40.0 + 70.0 * np.exp(-t2 / 0.03)
+    thud = np.sin(TAU * np.cumsum(np.where(on, fth, 0.0)) / SR) * np.exp(-t2 / 0.07)
+    thud += 0.5 * filt(noise(n, 3), lowpass_gain(500, 2)) * np.exp(-t2 / 0.04)
+    y = whistle + 0.9 * thud * on
+    y[-int(0.02 * SR):] *= np.linspace(1.0, 0.0, int(0.02 * SR))
+    return normalise(y, EFFECT_PEAK_DB)
+
+
+def metal():
+    """Short metallic clang: inharmonic partials, a bright click."""
+    n = int(0.24 * SR)
+    t = np.arange(n) / SR
+    f0 = 640.0
+    y = np.zeros(n)
+    for ratio, g, dec in ((1.0, 1.0, 0.09), (2.32, 0.7, 0.07), (4.25, 0.5, 0.05),
+                          (6.63, 0.35, 0.035), (9.38, 0.25, 0.025), (1.51, 0.4, 0.06)):
+        y += g * np.sin(TAU * f0 * ratio * t + ratio) * np.exp(-t / dec)
+    y += 0.8 * filt(noise(n, 5), highpass_gain(3000, 2)) * np.exp(-t / 0.006)
+    y *= np.minimum(t / 0.0008, 1.0)
+    y[-int(0.01 * SR):] *= np.linspace(1.0, 0.0, int(0.01 * SR))
+    return normalise(y, EFFECT_PEAK_DB)
+
+
+def pi():
+    """Menu beep."""
+    n = int(0.075 * SR)
+    t = np.arange(n) / SR
+    f = 1568.0
+    y = np.sin(TAU * f * t) + 0.25 * np.sin(TAU * 3 * f * t) + 0.1 * np.sin(TAU * 5 * f * t)
+    env = np.minimum(t / 0.003, 1.0) * np.clip((0.075 - t) / 0.025, 0.0, 1.0) ** 2
+    return normalise(y * env, EFFECT_PEAK_DB)
+
+
+def warp():
+    """Rising sweep through a moving flanger, a little sparkle on top."""
+    n = int(0.78 * SR)
+    t = np.arange(n) / SR
+    x = t / 0.78
+    f = 140.0 * (2600.0 / 140.0) ** (x ** 1.3)
+    ph = np.cumsum(f) / SR
+    src = 0.6 * saw(ph, f / SR) + 0.4 * pulse(ph * 1.005, f / SR * 1.005, 0.3)
+    sparkle = np.sin(TAU * 2.0 * ph + 1.5 * np.sin(TAU * 3.0 * ph)) * x ** 2
+    src = src + 0.35 * sparkle
+    env = np.minimum(t / 0.03, 1.0) * np.clip((0.78 - t) / 0.2, 0.0, 1.0) ** 1.5
+    out = []
+    for ch, off in ((0, 0.0), (1, 1.8)):
+        d = (0.0006 + 0.0035 * (0.5 + 0.5 * np.sin(TAU * 3.5 * t + off))) * SR
+        delayed = np.interp(np.arange(n) - d, np.arange(n), src, left=0.0)
+        out.append((src + delayed) * env)
+    y = np.stack(out, axis=1)
+    y = np.stack([filt(y[:, c], lowpass_gain(7000, 2)) for c in range(2)], axis=1)
+    return normalise(y, EFFECT_PEAK_DB)
+
+
+def jingle(notes, length, rev_time, seed):
+    """notes: list of (instrument, start s, midi, dur s, vel, pan, gain, rev);
+    drums as (shot, start, pan, gain, rev)."""
+    L = int(length * SR)
+    parts = []
+    for item in notes:
+        if len(item) == 5:
+            shot, at, p, g, rv = item
+            parts.append(dict(events=[(int(at * SR), 0, 0, 1.0)], render=(lambda e, s=shot: s),
+                              gain=g, pan=p, rev=rv))
+        else:
+            ins, at, m, d, v, p, g, rv = item
+            parts.append(dict(events=[(int(at * SR), m, d, v)],
+                              render=(lambda e, ins=ins, s=seed: render_note(ins, e[1], e[2], e[3], s)),
+                              gain=g, pan=p, rev=rv))
+    y = mix_parts(parts, L, False, rev_time, 5000, seed)
+    fade = int(0.25 * SR)
+    y[-fade:] *= np.linspace(1.0, 0.0, fade)[:, None] ** 2
+    return normalise(y, EFFECT_PEAK_DB)
+
+
+def fanfare():
+    beat = 60.0 / 150.0
+    brass = inst(wave="fsaw", cut=1500, cut_env=3000, cut_decay=0.1, a=0.015, d=0.2, s=0.8, r=0.25, vib=0.15,
+                 vib_delay=0.3, gate=0.95)
+    low = inst(wave="fsaw", cut=900, cut_env=1200, cut_decay=0.1, a=0.02, s=0.8, r=0.3, gate=0.95)
+    bass = inst(wave="tri", s=0.9, r=0.2, gate=0.9)
+    N = []
+    # pickup triplets, then the call and a held chord
+    line = [(0, 67, 64, 1 / 3), (1 / 3, 67, 64, 1 / 3), (2 / 3, 67, 64, 1 / 3), (1, 72, 67, 0.75),
+            (1.75, 67, 64, 0.25), (2, 72, 67, 0.5), (2.5, 76, 72, 0.5), (3, 79, 76, 0.5),
+            (3.5, 76, 72, 0.25), (3.75, 79, 76, 0.25), (4, 84, 76, 3.0)]
+    for b, m, h, d in line:
+        N.append((brass, b * beat, m, d * beat, 0.9, 0.1, 0.45, 0.25))
+        N.append((low, b * beat, h, d * beat, 0.8, -0.25, 0.22, 0.25))
+    for m in (60, 64, 67):
+        N.append((low, 4 * beat, m, 3.0 * beat, 0.7, 0.3, 0.18, 0.3))
+    for b, m, d in ((1, 48, 1), (2, 43, 1), (3, 48, 1), (4, 36, 3)):
+        N.append((bass, b * beat, m, d * beat, 0.9, 0.0, 0.5, 0.0))
+    snare = drum("snare", 21, decay=0.09, body=0.4)
+    kick = drum("kick", 22, f0=140, decay=0.15)
+    crash = drum("crash", 23, decay=0.7)
+    for b in (1, 2, 3):
+        N.append((kick, b * beat, 0.0, 0.6, 0.0))
+    for i in range(8):
+        N.append((snare, (3 + i * 0.125) * beat, 0.0, 0.15 + 0.03 * i, 0.15))
+    N.append((kick, 4 * beat, 0.0, 0.7, 0.0))
+    N.append((crash, 4 * beat, -0.2, 0.35, 0.2))
+    return jingle(N, 3.3, 1.6, 31)
+
+
+def gameover():
+    beat = 60.0 / 96.0
+    lead = inst(wave="tri", a=0.02, d=0.3, s=0.8, r=0.3, vib=0.2, vib_rate=5.0, vib_delay=0.15, gate=0.95)
+    pad = inst(wave="supersaw", detune=12, a=0.15, d=0.6, s=0.7, r=0.5, gate=0.95)
+    bass = inst(wave="sine", a=0.02, s=0.9, r=0.4, gate=0.95)
+    N = []
+    for b, m, d in ((0, 76, 1), (1, 72, 1), (2, 69, 1), (3, 68, 0.5), (3.5, 69, 2)):
+        N.append((lead, b * beat, m, d * beat, 0.9, 0.0, 0.5, 0.3))
+    chords = ((0, (64, 69, 72), 1), (1, (65, 69, 72), 1), (2, (62, 65, 69), 1), (3, (64, 68, 71), 0.5),
+              (3.5, (57, 64, 69, 72), 2))
+    for b, ms, d in chords:
+        for m in ms:
+            N.append((pad, b * beat, m, d * beat, 0.6, 0.0, 0.07, 0.4))
+    for b, m, d in ((0, 45, 1), (1, 41, 1), (2, 38, 1), (3, 40, 0.5), (3.5, 33, 2)):
+        N.append((bass, b * beat, m, d * beat, 0.9, 0.0, 0.45, 0.1))
+    return jingle(N, 3.8, 2.0, 32)
+
+
+EFFECTS = {
+    "fall06.wav": fall,
+    "metal03.wav": metal,
+    "pi77.wav": pi,
+    "warp03.mp3": warp,
+    "fanfare01.mp3": fanfare,
+    "gameover03.mp3": gameover,
+}
+
+
+def main(argv):
+    if not os.path.isdir(DATA):
+        sys.exit("run from the repository root (no %s/ here)" % DATA)
+    want = set(argv)
+    known = {os.path.splitext(k)[0] for k in EFFECTS} | TUNE_NAMES
+    unknown = want - known
+    if unknown:
+        sys.exit("unknown: " + " ".join(sorted(unknown)))
+    for fname, fn in EFFECTS.items():
+        if want and os.path.splitext(fname)[0] not in want:
+            continue
+        path = os.path.join(DATA, fname)
+        y = fn()
+        if fname.endswith(".wav"):
+            write_wav(path, y)
+        else:
+            write_mp3(path, y)
+        print(path)
+    for cfg in TUNES:
+        if want and cfg["name"] not in want:
+            continue
+        path = os.path.join(DATA, cfg["name"] + ".mp3")
+        write_mp3(path, render_tune(cfg), loop=True)
+        print(path)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
