@@ -19,7 +19,7 @@ test: deps-test
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON
 	cmake --build $(ASAN) -j $(JOBS)
-	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE e2e
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE 'e2e|data'
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps-bench

@@ -45,6 +45,12 @@ void Rec(const char* op, std::vector<int> args = {}, std::string text = std::str
     g_platform.calls.push_back(fake::Call{op, std::move(args), std::move(text)});
 }
 
+// The clock advanced by ms, wrapping at 2^31 (in unsigned arithmetic, so
+// that a clock near 2^31 - 1 wraps without overflowing an int).
+int ClockPlus(int clock, int ms) {
+    return static_cast<int>((static_cast<unsigned>(clock) + static_cast<unsigned>(ms)) & PLAT_CLOCK_MASK);
+}
+
 // SplitMix64, as the replay traces define it.
 uint64_t NextRandom() {
     uint64_t z = (g_platform.randomState += 0x9E3779B97F4A7C15ULL);
@@ -137,14 +143,14 @@ int Plat_MouseButtons(void) {
 
 int Plat_Millis(void) {
     const int now = g_platform.clock & PLAT_CLOCK_MASK;
-    g_platform.clock = (g_platform.clock + g_platform.millisStep) & PLAT_CLOCK_MASK;
+    g_platform.clock = ClockPlus(g_platform.clock, g_platform.millisStep);
     Rec("Millis", {now});
     return now;
 }
 
 void Plat_Idle(int ms) {
     Rec("Idle", {ms});
-    g_platform.clock = (g_platform.clock + (ms > 0 ? ms : 1)) & PLAT_CLOCK_MASK;
+    g_platform.clock = ClockPlus(g_platform.clock, ms > 0 ? ms : 1);
 }
 
 int Plat_Random(int n) {
@@ -152,10 +158,9 @@ int Plat_Random(int n) {
     if (!g_platform.scriptedRandom.empty()) {
         value = g_platform.scriptedRandom.front();
         g_platform.scriptedRandom.pop_front();
-    } else if (n <= 0) {
-        value = 0;
     } else {
-        value = static_cast<int>(NextRandom() % static_cast<uint64_t>(n + 1));
+        const uint64_t z = NextRandom();  // every call advances the generator
+        value = (n <= 0) ? 0 : static_cast<int>(z % static_cast<uint64_t>(n + 1));
     }
     Rec("Random", {n, value});
     return value;
