@@ -1,0 +1,194 @@
+// Frames through the real SDL platform (run it under a private X server,
+// from the repository root so that data/ is found). Prints one JSON object.
+//
+//   bench_frame startup         start-up to the first menu frame on show:
+//                               StartUp, then the main loop's first pass
+//                               (messages, ReturnToMenu, UpdateMenu,
+//                               DrawFrame with its flip), timed from main()
+//                               and, when ZV_LAUNCH_NS holds the wall clock
+//                               (ns since the epoch) of the launch, from it;
+//                               also the process's CPU time up to then.
+//   bench_frame frames [N]      N match frames (stage 13, 16 characters):
+//                               UpdateMatch + DrawFrame each, no frame wait;
+//                               a match that ends is set up again (untimed).
+//                               Then the click to the first match frame:
+//                               StartMatch + DrawFrame on every stage, the
+//                               stage music decoded by StartMatch included.
+#include "game.h"
+#include "platform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double WallNs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+struct Summary {
+    double mean = 0, median = 0, p99 = 0, max = 0;
+};
+
+Summary Summarise(std::vector<double> v) {
+    Summary s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v) sum += x;
+    s.mean = sum / static_cast<double>(v.size());
+    s.median = v[v.size() / 2];
+    s.p99 = v[std::min(v.size() - 1, static_cast<size_t>(static_cast<double>(v.size()) * 0.99))];
+    s.max = v.back();
+    return s;
+}
+
+std::string Json(const Summary& s) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "{\"mean\": %.4f, \"median\": %.4f, \"p99\": %.4f, \"max\": %.4f}", s.mean,
+                  s.median, s.p99, s.max);
+    return buf;
+}
+
+// The main loop's first pass, as WinMain runs it, up to the first flip.
+void FirstPass() {
+    Plat_ProcessMessages();
+    g_frameStart = Plat_Millis();
+    if (g_menuReady == 0) ReturnToMenu();
+    if (g_state == Menu) UpdateMenu();
+    DrawFrame();
+}
+
+int Startup(Clock::time_point mainEntry) {
+    const auto t0 = Clock::now();
+    if (StartUp() == -1) return 1;
+    const double startUpMs = MsSince(t0);
+    FirstPass();
+    const double fromMain = MsSince(mainEntry);
+    const double wallNow = WallNs();
+
+    // CPU time of the whole process (every thread) since it started: what
+    // the start-up costs whatever else the machine is doing.
+    struct timespec cpu;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const double cpuMs = static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6;
+
+    double fromLaunch = -1;
+    if (const char* launch = std::getenv("ZV_LAUNCH_NS")) {
+        const double launchNs = std::strtod(launch, nullptr);
+        if (launchNs > 0) fromLaunch = (wallNow - launchNs) / 1e6;
+    }
+    std::printf("{\"startup_ms\": %.3f, \"from_main_ms\": %.3f, \"from_launch_ms\": %.3f, \"cpu_ms\": %.3f}\n",
+                startUpMs, fromMain, fromLaunch, cpuMs);
+    Plat_Shutdown();
+    return 0;
+}
+
+void NewMatch(int stage) {
+    g_stageIndex = stage;
+    g_characterCount = MaxCharacters;
+    g_matchFrame = 0;
+    StartMatch();
+}
+
+int Frames(int count) {
+    if (StartUp() == -1) return 1;
+    FirstPass();
+    g_characters[0].kind = KindCircle;
+
+    // ---- match frames on stage 13 ----
+    const int stage = 13;
+    NewMatch(stage);
+    std::vector<double> total, update, draw;
+    total.reserve(count);
+    update.reserve(count);
+    draw.reserve(count);
+    int matches = 0;
+    int frame = 0;
+    while (frame < count) {
+        if (Plat_ProcessMessages() != 0) break;
+        g_frameStart = Plat_Millis();
+        const auto t0 = Clock::now();
+        UpdateMatch();
+        const auto t1 = Clock::now();
+        if (g_state != Play) {  // the result screen waits for input: not a match frame
+            ++matches;
+            NewMatch(stage);
+            continue;
+        }
+        DrawFrame();
+        const auto t2 = Clock::now();
+        update.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        draw.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        total.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+        ++frame;
+    }
+    const bool musicLoaded = g_stageBgm != -1;
+
+    // ---- the click: StartMatch + DrawFrame, every stage ----
+    const int reps = 5;
+    std::string clicks = "[";
+    std::string loads = "[";
+    for (int s = 0; s < StageCount; ++s) {
+        std::vector<double> click, load;
+        for (int r = 0; r < reps; ++r) {
+            ReturnToMenu();
+            g_stageIndex = s;
+            g_characterCount = MaxCharacters;
+            g_matchFrame = 0;
+            g_state = Setup;
+            const auto t0 = Clock::now();
+            StartMatch();
+            DrawFrame();
+            click.push_back(MsSince(t0));
+
+            // The decoding alone, for comparison.
+            const auto t1 = Clock::now();
+            const int h = Plat_LoadSound(g_stages[s].musicPath, 3);
+            load.push_back(MsSince(t1));
+            Plat_ReleaseSound(h);
+        }
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%s{\"stage\": %d, \"music\": \"%s\", \"ms\": %s}", s ? ", " : "", s,
+                      g_stages[s].musicPath, Json(Summarise(click)).c_str());
+        clicks += buf;
+        std::snprintf(buf, sizeof buf, "%s{\"stage\": %d, \"ms\": %s}", s ? ", " : "", s,
+                      Json(Summarise(load)).c_str());
+        loads += buf;
+    }
+    clicks += "]";
+    loads += "]";
+
+    std::printf(
+        "{\"stage\": %d, \"characters\": %d, \"frames\": %d, \"matches_ended\": %d, \"music_loaded\": %s,\n"
+        " \"frame_ms\": %s,\n \"update_ms\": %s,\n \"draw_ms\": %s,\n \"click_ms\": %s,\n \"music_load_ms\": %s}\n",
+        stage, MaxCharacters, frame, matches, musicLoaded ? "true" : "false", Json(Summarise(total)).c_str(),
+        Json(Summarise(update)).c_str(), Json(Summarise(draw)).c_str(), clicks.c_str(), loads.c_str());
+    Plat_Shutdown();
+    return musicLoaded ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto mainEntry = Clock::now();
+    const std::string mode = argc > 1 ? argv[1] : "frames";
+    if (mode == "startup") return Startup(mainEntry);
+    if (mode == "frames") return Frames(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3000);
+    std::fprintf(stderr, "usage: %s startup | frames [N]\n", argv[0]);
+    return 2;
+}
