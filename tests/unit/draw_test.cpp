@@ -12,16 +12,6 @@ namespace {
 
 const int kMask = PLAT_CLOCK_MASK;
 
-std::string Show(const fake::Call& c) {
-    std::string s = c.op + "(";
-    for (size_t i = 0; i < c.args.size(); ++i) {
-        if (i) s += ",";
-        s += std::to_string(c.args[i]);
-    }
-    if (!c.text.empty()) s += (c.args.empty() ? "\"" : ",\"") + c.text + "\"";
-    return s + ")";
-}
-
 std::string Rect(int x1, int y1, int x2, int y2) {
     return std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) + "," + std::to_string(y2);
 }

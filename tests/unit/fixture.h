@@ -7,6 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+// One recorded call as text, e.g. FillRect(0,0,640,480,33023), for
+// comparing call sequences with readable failure messages.
+inline std::string Show(const fake::Call& c) {
+    std::string s = c.op + "(";
+    for (size_t i = 0; i < c.args.size(); ++i) {
+        if (i) s += ",";
+        s += std::to_string(c.args[i]);
+    }
+    if (!c.text.empty()) s += (c.args.empty() ? "\"" : ",\"") + c.text + "\"";
+    return s + ")";
+}
+
 // Fresh fake and globals; the tables filled as start-up fills them, the
 // record cleared so that a test sees only its own calls.
 class GameTest : public ::testing::Test {

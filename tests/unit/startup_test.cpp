@@ -15,16 +15,6 @@ const int kMask = PLAT_CLOCK_MASK;
 
 int Rgb(int r, int g, int b) { return (r << 16) | (g << 8) | b; }
 
-std::string Show(const fake::Call& c) {
-    std::string s = c.op + "(";
-    for (size_t i = 0; i < c.args.size(); ++i) {
-        if (i) s += ",";
-        s += std::to_string(c.args[i]);
-    }
-    if (!c.text.empty()) s += (c.args.empty() ? "\"" : ",\"") + c.text + "\"";
-    return s + ")";
-}
-
 std::vector<std::string> Filter(const std::vector<fake::Call>& calls, const std::set<std::string>& ops) {
     std::vector<std::string> out;
     for (const fake::Call& c : calls) {
