@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
-          libfontconfig-dev libx11-dev fonts-ipafont-gothic)
+          libmpg123-dev libfontconfig-dev libx11-dev fonts-ipafont-gothic)
 case "${1:-run}" in
   run) ;;
   test) packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils sox file lame) ;;

@@ -36,6 +36,9 @@ std::string SjisToUtf8(const char* sjis);
 // Opens the audio device; without one every sound operation does nothing.
 void SoundOpen();
 void SoundClose();
+// Hands sounds whose background decoding has finished to the mixer and
+// starts the plays that waited for them. Cheap; once a frame.
+void SoundPoll();
 
 }  // namespace zv
 

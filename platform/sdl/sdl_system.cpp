@@ -259,6 +259,7 @@ void Plat_Shutdown(void) {
 
 int Plat_ProcessMessages(void) {
     if (!g_started) return 1;
+    zv::SoundPoll();
     SDL_Event ev;
     while (!g_closed && SDL_PollEvent(&ev)) HandleEvent(ev);
     // Minimised or in the background: stand still, sleeping in the event
