@@ -9,8 +9,8 @@ packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2
           libmpg123-dev libfontconfig-dev libx11-dev fonts-ipafont-gothic)
 case "${1:-run}" in
   run) ;;
-  test) packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils sox file lame) ;;
-  bench) packages+=(libgtest-dev xvfb xdotool imagemagick x11-utils sox file lame
+  test) packages+=(libgtest-dev python3 xvfb xdotool imagemagick x11-utils sox file lame) ;;
+  bench) packages+=(libgtest-dev python3 xvfb xdotool imagemagick x11-utils sox file lame
                     libbenchmark-dev hyperfine time) ;;
   *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
 esac
