@@ -8,6 +8,7 @@ at frame 60, and the survivors matching the alive flags.
 
     check_trace.py <script-dir>
 """
+import gzip
 import json
 import os
 import re
@@ -101,7 +102,8 @@ def read_script(path):
 def check(script, trace):
     sc = read_script(script)
     setup = expected_setup(sc)
-    with open(trace) as f:
+    opener = gzip.open if trace.endswith(".gz") else open
+    with opener(trace, "rt") as f:
         lines = f.read().split("\n")
     if lines[-1] != "":
         raise AssertionError("the trace does not end with a newline")
@@ -179,6 +181,8 @@ def main():
     for name in scripts:
         script = os.path.join(folder, name)
         trace = script[:-4] + ".jsonl"
+        if not os.path.exists(trace) and os.path.exists(trace + ".gz"):
+            trace += ".gz"
         try:
             n = check(script, trace)
             print("ok   %s (%d lines)" % (name, n))

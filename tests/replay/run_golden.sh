@@ -1,6 +1,7 @@
 #!/bin/sh
 # Replays every script (*.txt) of the script directory and compares each
-# trace byte for byte with its golden (*.jsonl beside the script). Every
+# trace byte for byte with its golden (*.jsonl beside the script, or
+# *.jsonl.gz for the long ones: a whole match of sixteen). Every
 # script is replayed twice, once from the file and once from standard input,
 # and both runs must print the same bytes.
 #
@@ -19,6 +20,8 @@ for script in "$dir"/*.txt; do
     count=$((count + 1))
     name=$(basename "$script" .txt)
     golden="$dir/$name.jsonl"
+    zipped=0
+    [ -f "$golden.gz" ] && zipped=1
 
     if ! "$tool" "$script" >"$tmp/first" 2>"$tmp/err"; then
         echo "FAIL $name: the tool failed:"
@@ -34,9 +37,19 @@ for script in "$dir"/*.txt; do
     fi
 
     if [ "${UPDATE_GOLDEN:-0}" = 1 ]; then
-        cp "$tmp/first" "$golden"
-        echo "updated $golden ($(wc -l <"$golden") lines)"
-    elif [ ! -f "$golden" ]; then
+        if [ "$zipped" = 1 ]; then
+            gzip -9 -n -c "$tmp/first" >"$golden.gz"
+        else
+            cp "$tmp/first" "$golden"
+        fi
+        echo "updated $name ($(wc -l <"$tmp/first") lines)"
+        continue
+    fi
+    if [ "$zipped" = 1 ]; then
+        gzip -dc "$golden.gz" >"$tmp/golden" || echo "FAIL $name: cannot read $golden.gz"
+        golden="$tmp/golden"
+    fi
+    if [ ! -f "$golden" ]; then
         echo "FAIL $name: no golden $golden (run with UPDATE_GOLDEN=1 to make it)"
         fail=1
     elif ! cmp -s "$golden" "$tmp/first"; then
