@@ -31,10 +31,25 @@ find_window
 wait_shot 30 "the menu is shown" menu_shown
 start_match
 move 2000 2000
-wait_shot 30 "the countdown is over" no_big_text
-wait_shot 120 "the match ends with its result" big_text_shown
-still() { GOT="$(pix "diff:$1:0,0,639,479") pixels changed"; [ "${GOT%% *}" -eq 0 ]; }
+# The result is the big text on a picture that stands still (during the
+# countdown the glyphs move under "Ready" and "Fight!"); a match can end
+# before "Fight!" is gone, so look for that, not for the text alone.
+PREV_SHOT=""
+result_still() {
+    big_text_shown || { PREV_SHOT=""; return 1; }
+    local changed=1
+    if [ -n "$PREV_SHOT" ]; then
+        GOT="$(pix "diff:$PREV_SHOT:0,0,639,479") pixels changed"
+        changed=${GOT%% *}
+    fi
+    PREV_SHOT=$(keep_shot previous)
+    [ "$changed" -eq 0 ]
+}
+wait_shot 120 "the match ends with its result standing still" result_still
 result_shot=$(keep_shot result)
-sleep 0.5
-wait_shot 5 "the result screen stands still" still "$result_shot"
+sleep 1
+shot
+GOT="$(pix "diff:$result_shot:0,0,639,479") pixels changed"
+[ "${GOT%% *}" -eq 0 ] || fail "the result screen stands still for a second: $GOT"
+ok "the result screen stands still for a second"
 close_game "closed on the result screen"
