@@ -62,6 +62,15 @@ protected:
         UpdateMenu();
     }
     void Hold(const Arrow& a) { Hold((a.x1 + a.x2) / 2, (a.y1 + a.y2) / 2); }
+
+    // A press that did nothing: settings as before, no click, no volume
+    // change, and the hold count still rose from 0 to 1.
+    void ExpectNothingDone(const Settings& before) {
+        EXPECT_EQ(Current(), before);
+        EXPECT_EQ(plat().Count("PlaySound"), 0);
+        EXPECT_EQ(plat().Count("SetSoundVolume"), 0);
+        EXPECT_EQ(g_holdFrames, 1);
+    }
     void Release() {
         plat().buttons = 0;
         UpdateMenu();
@@ -122,10 +131,7 @@ TEST_F(MenuTest, PixelsJustOutsideAnArrowDoNothingButCount) {
             g_holdFrames = 0;
             plat().calls.clear();
             Hold(p[0], p[1]);
-            EXPECT_EQ(Current(), kMiddle);
-            EXPECT_EQ(plat().Count("PlaySound"), 0);
-            EXPECT_EQ(plat().Count("SetSoundVolume"), 0);
-            EXPECT_EQ(g_holdFrames, 1);
+            ExpectNothingDone(kMiddle);
         }
     }
 }
@@ -256,10 +262,7 @@ TEST_F(MenuTest, ValueAtItsLimitStaysWithoutClickWhileTheHoldCountRises) {
         g_holdFrames = 0;
         plat().calls.clear();
         Hold(a);
-        EXPECT_EQ(Current(), start);
-        EXPECT_EQ(plat().Count("PlaySound"), 0);
-        EXPECT_EQ(plat().Count("SetSoundVolume"), 0);
-        EXPECT_EQ(g_holdFrames, 1);
+        ExpectNothingDone(start);
     }
 }
 
