@@ -1,6 +1,6 @@
 # Harness of the end-to-end tests: a private X server, the game started from
-# the repository root with its own runtime directory, screenshots with pixel
-# checks, mouse and key helpers, and exit-status checks.
+# the repository root with its own runtime directory and network namespace,
+# screenshots with pixel checks, mouse and key helpers, and exit-status checks.
 #
 # A test script sources this file and calls `e2e_begin NAME BINARY [ARTDIR]`
 # first. Every check prints "ok: ..." or fails the test with "FAIL: what -
@@ -26,12 +26,48 @@ GAME_STATUS=""
 GAME_OUT=""
 GAME_ERR=""
 GAME_RUNTIME=""
+NETNS_HOLDER=""
 SHOT=""
 SHOT_N=0
 FAIL_N=0
 GOT=""
 CLICK_HOLD=${E2E_CLICK_HOLD:-0.12}   # seconds a click holds the button
 KEY_HOLD=${E2E_KEY_HOLD:-0.12}       # seconds a key press holds the key
+
+# The game allows one copy per user within a network namespace, so each game
+# runs in a namespace of its own and tests run side by side; the X server is
+# still reached through its socket file in /tmp/.X11-unix. Root makes a bare
+# network namespace, anyone else one inside a user namespace. unshare and
+# nsenter exec the game: its pid stays the one started.
+if [ "$(id -u)" = 0 ]; then
+    NETNS_NEW=(unshare -n)
+else
+    NETNS_NEW=(unshare -rn)
+fi
+
+# netns_join PID: sets NETNS_JOIN to the prefix that runs a command in the
+# network namespace of process PID.
+netns_join() {
+    if [ "$(id -u)" = 0 ]; then
+        NETNS_JOIN=(nsenter -t "$1" -n)
+    else
+        NETNS_JOIN=(nsenter -t "$1" -U -n)
+    fi
+}
+
+# netns_holder: starts a process that keeps a fresh network namespace alive
+# for several games to share (start_game -N "$NETNS_HOLDER"); stopped on
+# exit.
+netns_holder() {
+    "${NETNS_NEW[@]}" sleep 100000 &
+    NETNS_HOLDER=$!
+    local _
+    for _ in $(seq 1 50); do
+        [ "$(readlink "/proc/$NETNS_HOLDER/ns/net")" != "$(readlink /proc/self/ns/net)" ] && return 0
+        sleep 0.1
+    done
+    fail "a network namespace for the games"
+}
 
 # One stereo frame of signed 16-bit samples at 44100 Hz, as SDL's disk audio
 # writes them.
@@ -80,6 +116,10 @@ e2e_cleanup() {
         kill "$GAME_PID" 2>/dev/null
         sleep 0.2
         kill -9 "$GAME_PID" 2>/dev/null
+    fi
+    if [ -n "$NETNS_HOLDER" ]; then
+        kill "$NETNS_HOLDER" 2>/dev/null
+        wait "$NETNS_HOLDER" 2>/dev/null
     fi
     if [ -n "$XVFB_PID" ]; then
         kill "$XVFB_PID" 2>/dev/null
@@ -176,16 +216,18 @@ start_xvfb() {
 
 # ---- the game ------------------------------------------------------------------------
 
-# start_game [-C DIR] [-r RUNTIME_DIR] [VAR=VALUE...]: starts the game in the
-# background from DIR (default the repository root), with its own runtime
-# directory and the dummy audio driver unless VAR=VALUE says otherwise.
+# start_game [-C DIR] [-r RUNTIME_DIR] [-N PID] [VAR=VALUE...]: starts the
+# game in the background from DIR (default the repository root), with its own
+# runtime directory, in a network namespace of its own (or in that of process
+# PID), and the dummy audio driver unless VAR=VALUE says otherwise.
 start_game() {
-    local dir="$REPO_ROOT"
+    local dir="$REPO_ROOT" ns=("${NETNS_NEW[@]}")
     GAME_RUNTIME=""
     while [ $# -gt 0 ]; do
         case "$1" in
         -C) dir=$2; shift 2 ;;
         -r) GAME_RUNTIME=$2; shift 2 ;;
+        -N) netns_join "$2"; ns=("${NETNS_JOIN[@]}"); shift 2 ;;
         *) break ;;
         esac
     done
@@ -198,7 +240,7 @@ start_game() {
     GAME_WIN=""
     GAME_STATUS=""
     SHOT=""
-    (cd "$dir" && exec env XDG_RUNTIME_DIR="$GAME_RUNTIME" SDL_AUDIODRIVER=dummy "$@" "$ZV_BIN") \
+    (cd "$dir" && exec "${ns[@]}" env XDG_RUNTIME_DIR="$GAME_RUNTIME" SDL_AUDIODRIVER=dummy "$@" "$ZV_BIN") \
         >"$GAME_OUT" 2>"$GAME_ERR" &
     GAME_PID=$!
     log "game started (pid $GAME_PID) in $dir"

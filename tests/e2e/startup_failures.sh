@@ -8,13 +8,17 @@ e2e_begin startup_failures "$@"
 
 RUNTIME=$(mktemp -d "$E2E_TMP/run.XXXXXX")
 chmod 700 "$RUNTIME"
+# Every copy of this test runs in one network namespace: the failed starts,
+# the first copy and the second one see the same lock.
+netns_holder
+netns_join "$NETNS_HOLDER"
 
 # run_alone WHAT ENV...: runs the game in the foreground; sets STATUS, ERR.
 run_alone() {
     local what=$1
     shift
     ERR=$E2E_TMP/alone.err
-    (cd "$REPO_ROOT" && exec env XDG_RUNTIME_DIR="$RUNTIME" SDL_AUDIODRIVER=dummy "$@" \
+    (cd "$REPO_ROOT" && exec "${NETNS_JOIN[@]}" env XDG_RUNTIME_DIR="$RUNTIME" SDL_AUDIODRIVER=dummy "$@" \
         timeout 30 "$ZV_BIN") >"$E2E_TMP/alone.out" 2>"$ERR"
     STATUS=$?
     [ "$STATUS" -ne 124 ] || fail "$what: the game did not end within 30 s"
@@ -38,7 +42,7 @@ start_xvfb
 
 # The first copy, in the runtime directory that the failed starts used: they
 # must not have left the single-instance lock taken.
-start_game -r "$RUNTIME"
+start_game -r "$RUNTIME" -N "$NETNS_HOLDER"
 find_window
 wait_shot 30 "the first copy shows its menu" menu_shown
 first_pid=$GAME_PID
@@ -61,7 +65,7 @@ expect_quiet_stderr "the first copy's run"
 
 # Once the first copy has ended, the same runtime directory lets a new copy
 # start.
-start_game -r "$RUNTIME"
+start_game -r "$RUNTIME" -N "$NETNS_HOLDER"
 find_window
 wait_shot 30 "a copy started after the first one ended shows its menu" menu_shown
 press_key Escape
