@@ -4,57 +4,51 @@
 
 #include <cstring>
 
-Character g_characters[MaxCharacters];
-Stage g_stages[StageCount];
-int g_palette[MaxCharacters];
-char g_glyphs[KindCount][4];
-int g_white;
-int g_state = Quit;
-int g_menuReady = 0;
-int g_escapeLatch = 0;
-int g_frameStart = 0;
-int g_matchFrame = 0;
-int g_characterCount = 4;
-int g_stageIndex = 0;
-int g_bgmVolume = 128;
-int g_seVolume = 128;
-int g_holdFrames = 0;
-int g_mouseX = 0;
-int g_mouseY = 0;
-int g_survivors = 0;
-float g_forceSum = 0.0f;
-int g_stageBgm = -1;
-int g_menuBgm;
-int g_seFall;
-int g_seHit;
-int g_seClick;
-int g_jingleWin;
-int g_jingleLose;
-int g_seWarp;
+// Every global with its value at program start, written once: the
+// definitions and ResetGlobals are both made from these two lists, so the
+// two cannot disagree. The tables start all zero and are filled at start-up;
+// a sound handle is -1 (no sound) until start-up loads its sound.
+#define ZV_TABLES(X)                            \
+    X(Character, g_characters, [MaxCharacters]) \
+    X(Stage, g_stages, [StageCount])            \
+    X(int, g_palette, [MaxCharacters])          \
+    X(char, g_glyphs, [KindCount][4])
+
+#define ZV_VALUES(X)            \
+    X(int, g_white, 0)          \
+    X(int, g_state, Quit)       \
+    X(int, g_menuReady, 0)      \
+    X(int, g_escapeLatch, 0)    \
+    X(int, g_frameStart, 0)     \
+    X(int, g_matchFrame, 0)     \
+    X(int, g_characterCount, 4) \
+    X(int, g_stageIndex, 0)     \
+    X(int, g_bgmVolume, 128)    \
+    X(int, g_seVolume, 128)     \
+    X(int, g_holdFrames, 0)     \
+    X(int, g_mouseX, 0)         \
+    X(int, g_mouseY, 0)         \
+    X(int, g_survivors, 0)      \
+    X(float, g_forceSum, 0.0f)  \
+    X(int, g_stageBgm, -1)      \
+    X(int, g_menuBgm, -1)       \
+    X(int, g_seFall, -1)        \
+    X(int, g_seHit, -1)         \
+    X(int, g_seClick, -1)       \
+    X(int, g_jingleWin, -1)     \
+    X(int, g_jingleLose, -1)    \
+    X(int, g_seWarp, -1)
+
+#define ZV_DEFINE_TABLE(type, name, dims) type name dims;
+#define ZV_DEFINE_VALUE(type, name, start) type name = start;
+ZV_TABLES(ZV_DEFINE_TABLE)
+ZV_VALUES(ZV_DEFINE_VALUE)
 
 void ResetGlobals() {
-    std::memset(g_characters, 0, sizeof g_characters);
-    std::memset(g_stages, 0, sizeof g_stages);
-    std::memset(g_palette, 0, sizeof g_palette);
-    std::memset(g_glyphs, 0, sizeof g_glyphs);
-    g_white = 0;
-    g_state = Quit;
-    g_menuReady = 0;
-    g_escapeLatch = 0;
-    g_frameStart = 0;
-    g_matchFrame = 0;
-    g_characterCount = 4;
-    g_stageIndex = 0;
-    g_bgmVolume = 128;
-    g_seVolume = 128;
-    g_holdFrames = 0;
-    g_mouseX = 0;
-    g_mouseY = 0;
-    g_survivors = 0;
-    g_forceSum = 0.0f;
-    g_stageBgm = -1;
-    g_menuBgm = g_seFall = g_seHit = g_seClick = -1;
-    g_jingleWin = g_jingleLose = g_seWarp = -1;
+#define ZV_RESET_TABLE(type, name, dims) std::memset(name, 0, sizeof name);
+#define ZV_RESET_VALUE(type, name, start) name = start;
+    ZV_TABLES(ZV_RESET_TABLE)
+    ZV_VALUES(ZV_RESET_VALUE)
 }
 
 int ArenaShrink() {
