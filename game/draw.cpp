@@ -12,7 +12,7 @@ const char kLabelBgm[] = "BGM\x89\xb9\x97\xca \x81\xa9 %d \x81\xa8";  // BGM音�
 const char kLabelSe[] = "SE\x89\xb9\x97\xca  \x81\xa9 %d \x81\xa8";  // SE音量  ← %d →
 
 void DrawStage(const Stage& st) {
-    int left = 80, top = 60, right = 560, bottom = 420;
+    int left = ArenaLeft, top = ArenaTop, right = ArenaRight, bottom = ArenaBottom;
     if (g_matchFrame >= CountdownFrames) {
         const int s = ArenaShrink();
         left += s;

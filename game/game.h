@@ -32,6 +32,20 @@ enum {
     CountdownFrames = 60
 };
 
+// The arena before it shrinks; from the end of the countdown every side
+// moves in by ArenaShrink().
+enum {
+    ArenaLeft = 80,
+    ArenaTop = 60,
+    ArenaRight = 560,
+    ArenaBottom = 420
+};
+
+// A colour of the fixed tables as red, green and blue, 0 ... 255 each.
+struct Rgb {
+    int r, g, b;
+};
+
 struct Character {
     int kind;
     int x, y;          // centre in pixels
@@ -96,7 +110,7 @@ void ResetGlobals();
 int ArenaShrink();
 // Elimination test: outside the arena of the shrinking rule (bounds inside).
 inline bool OutsideArena(const Character& c, int s) {
-    return c.x < 80 + s || c.y < 60 + s || c.x > 560 - s || c.y > 420 - s;
+    return c.x < ArenaLeft + s || c.y < ArenaTop + s || c.x > ArenaRight - s || c.y > ArenaBottom - s;
 }
 
 // ---- start-up and main loop ---------------------------------------------------------
@@ -105,6 +119,9 @@ int WinMain(void* instance, void* prevInstance, char* cmdLine, int showCmd);
 // -1 when the platform cannot start.
 int StartUp();
 void ReturnToMenu();
+// One pass of the main loop after its message processing: the step of the
+// current state, then the whole frame drawn and shown. No frame wait.
+void RunPass();
 // Waits, giving the CPU away, until 17 ms have passed since g_frameStart.
 void WaitFrame();
 void InitPalette();

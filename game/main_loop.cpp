@@ -66,18 +66,22 @@ int StartUp() {
     return 0;
 }
 
+void RunPass() {
+    g_frameStart = Plat_Millis();
+    if (g_menuReady == 0) ReturnToMenu();
+    if (g_state == Menu) UpdateMenu();
+    if (g_state == Play) {
+        UpdateMatch();
+    } else if (g_state == Setup) {
+        StartMatch();
+    }
+    DrawFrame();
+}
+
 int WinMain(void*, void*, char*, int) {
     if (StartUp() == -1) return -1;
     while (Plat_ProcessMessages() == 0 && g_state != Quit) {
-        g_frameStart = Plat_Millis();
-        if (g_menuReady == 0) ReturnToMenu();
-        if (g_state == Menu) UpdateMenu();
-        if (g_state == Play) {
-            UpdateMatch();
-        } else if (g_state == Setup) {
-            StartMatch();
-        }
-        DrawFrame();
+        RunPass();
         WaitFrame();
     }
 

@@ -62,10 +62,10 @@ void UpdateMatch() {
         if (c.alive != 1 && g_stageIndex != 14) continue;
         MoveCharacter(i);
         if (g_matchFrame < CountdownFrames) {
-            if (c.x < 80) c.x = 80;
-            if (c.x > 560) c.x = 560;
-            if (c.y < 60) c.y = 60;
-            if (c.y > 420) c.y = 420;
+            if (c.x < ArenaLeft) c.x = ArenaLeft;
+            if (c.x > ArenaRight) c.x = ArenaRight;
+            if (c.y < ArenaTop) c.y = ArenaTop;
+            if (c.y > ArenaBottom) c.y = ArenaBottom;
         }
     }
     g_forceSum = 0.0f;

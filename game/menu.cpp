@@ -40,6 +40,15 @@ bool RepeatDue(Repeat repeat, int c) {
     return repeat == Fast && c > 60 && c % 2 == 0;
 }
 
+// Moves a volume one step within 0 ... 255 and hands it to its sound;
+// false when it is already at the limit.
+bool StepVolume(int& volume, int step, int handle) {
+    if (step < 0 ? volume <= 0 : volume >= 255) return false;
+    volume += step;
+    Plat_SetSoundVolume(volume, handle);
+    return true;
+}
+
 // Carries out one arrow's action; false when the value is at its limit.
 bool Act(Action action) {
     int& kind = g_characters[0].kind;
@@ -56,22 +65,10 @@ bool Act(Action action) {
         return true;
     case StageDown: g_stageIndex = (g_stageIndex == 0) ? StageCount - 1 : g_stageIndex - 1; return true;
     case StageUp: g_stageIndex = (g_stageIndex == StageCount - 1) ? 0 : g_stageIndex + 1; return true;
-    case BgmDown:
-        if (g_bgmVolume <= 0) return false;
-        Plat_SetSoundVolume(--g_bgmVolume, g_menuBgm);
-        return true;
-    case BgmUp:
-        if (g_bgmVolume >= 255) return false;
-        Plat_SetSoundVolume(++g_bgmVolume, g_menuBgm);
-        return true;
-    case SeDown:
-        if (g_seVolume <= 0) return false;
-        Plat_SetSoundVolume(--g_seVolume, g_seClick);
-        return true;
-    case SeUp:
-        if (g_seVolume >= 255) return false;
-        Plat_SetSoundVolume(++g_seVolume, g_seClick);
-        return true;
+    case BgmDown: return StepVolume(g_bgmVolume, -1, g_menuBgm);
+    case BgmUp: return StepVolume(g_bgmVolume, +1, g_menuBgm);
+    case SeDown: return StepVolume(g_seVolume, -1, g_seClick);
+    case SeUp: return StepVolume(g_seVolume, +1, g_seClick);
     }
     return false;
 }

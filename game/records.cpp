@@ -57,10 +57,6 @@ int ArenaShrink() {
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
 const Rgb kPalette[MaxCharacters] = {
     {255, 0, 0},     {0, 0, 255},     {0, 255, 0},     {255, 255, 0},
     {255, 0, 255},   {0, 255, 255},   {255, 96, 0},    {96, 0, 255},

@@ -6,10 +6,6 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
 struct StageRow {
     const char* name;  // Shift-JIS, two full-width characters
     const char* musicPath;

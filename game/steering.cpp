@@ -19,14 +19,14 @@ void SteerComputer(int i, int radius) {
 
     // The shrink of the arena, negative during the countdown.
     const int s = ArenaShrink();
-    if (c.x < 80 + s + m && c.x < 320) {
+    if (c.x < ArenaLeft + s + m && c.x < 320) {
         c.aimX = static_cast<float>(Plat_Random(49) + 51);
-    } else if (c.x > 560 - s - m && c.x > 320) {
+    } else if (c.x > ArenaRight - s - m && c.x > 320) {
         c.aimX = static_cast<float>(Plat_Random(49) - 100);
     }
-    if (c.y < 60 + s + m && c.y < 240) {
+    if (c.y < ArenaTop + s + m && c.y < 240) {
         c.aimY = static_cast<float>(Plat_Random(49) + 51);
-    } else if (c.y > 420 - s - m && c.y > 240) {
+    } else if (c.y > ArenaBottom - s - m && c.y > 240) {
         c.aimY = static_cast<float>(Plat_Random(49) - 100);
     }
 }
