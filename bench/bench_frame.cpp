@@ -15,6 +15,7 @@
 //                               StartMatch + DrawFrame on every stage, the
 //                               stage music decoded by StartMatch included.
 #include "game.h"
+#include "new_match.h"
 #include "platform.h"
 
 #include <algorithm>
@@ -67,10 +68,7 @@ std::string Json(const Summary& s) {
 // The main loop's first pass, as WinMain runs it, up to the first flip.
 void FirstPass() {
     Plat_ProcessMessages();
-    g_frameStart = Plat_Millis();
-    if (g_menuReady == 0) ReturnToMenu();
-    if (g_state == Menu) UpdateMenu();
-    DrawFrame();
+    RunPass();
 }
 
 int Startup(Clock::time_point mainEntry) {
@@ -96,13 +94,6 @@ int Startup(Clock::time_point mainEntry) {
                 startUpMs, fromMain, fromLaunch, cpuMs);
     Plat_Shutdown();
     return 0;
-}
-
-void NewMatch(int stage) {
-    g_stageIndex = stage;
-    g_characterCount = MaxCharacters;
-    g_matchFrame = 0;
-    StartMatch();
 }
 
 int Frames(int count) {
@@ -147,12 +138,9 @@ int Frames(int count) {
         std::vector<double> click, load;
         for (int r = 0; r < reps; ++r) {
             ReturnToMenu();
-            g_stageIndex = s;
-            g_characterCount = MaxCharacters;
-            g_matchFrame = 0;
             g_state = Setup;
             const auto t0 = Clock::now();
-            StartMatch();
+            NewMatch(s);
             DrawFrame();
             click.push_back(MsSince(t0));
 

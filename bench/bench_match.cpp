@@ -11,6 +11,7 @@
 //                            frames a match has.
 #include "fake_platform.h"
 #include "game.h"
+#include "new_match.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,13 +20,6 @@
 namespace {
 
 const int kCrowdedFrames = 120;
-
-void NewMatch(int stage) {
-    g_stageIndex = stage;
-    g_characterCount = MaxCharacters;
-    g_matchFrame = 0;
-    StartMatch();
-}
 
 // The fake as the real game would leave it in the menu: started up, the
 // player a circle, the pointer in the middle of the arena.
