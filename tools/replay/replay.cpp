@@ -6,17 +6,24 @@
 // Script directives, one per line ('#' starts a comment):
 //   seed <u64>  stage <0..14>  count <4..16>  kind <0..6>  frames <N>
 //   mouse <frame> <x> <y> <buttons>     escape <frame>
+//
+// Exit status: 0 after a full trace; 2 when the script cannot be read or is
+// malformed (nothing is printed then); 1 when the trace cannot be written.
 #include "fake_platform.h"
 #include "game.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <map>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,11 +45,43 @@ struct Script {
     std::set<long> escape;             // held during that frame only
 };
 
+// A script is a few lines of text; these bound what a wrong file (a device, a
+// log, a binary) can make the tool read and hold.
+constexpr size_t kMaxLineBytes = 4096;
+constexpr size_t kMaxScriptBytes = 4u << 20;
+// How much of an offending line an error message shows.
+constexpr size_t kEchoChars = 80;
+
 struct ParseError {
     int line;
     std::string message;
-    std::string text;  // the offending line as written
+    std::string text;  // the offending line, printable and cut short (empty: none shown)
 };
+
+// The bytes of s as printable ASCII: control and non-ASCII bytes as \xNN,
+// quotes and backslashes escaped; cut after about max characters with "...".
+std::string Printable(const std::string& s, size_t max) {
+    std::string out;
+    for (const char ch : s) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        char unit[8];
+        if (u == '"' || u == '\\') {
+            std::snprintf(unit, sizeof unit, "\\%c", ch);
+        } else if (u == '\t') {
+            std::snprintf(unit, sizeof unit, "\\t");
+        } else if (u >= 0x20 && u < 0x7f) {
+            std::snprintf(unit, sizeof unit, "%c", ch);
+        } else {
+            std::snprintf(unit, sizeof unit, "\\x%02x", u);
+        }
+        if (out.size() + std::strlen(unit) > max) {
+            out += "...";
+            break;
+        }
+        out += unit;
+    }
+    return out;
+}
 
 bool ParseInt(const std::string& word, long lo, long hi, long* out) {
     if (word.empty()) return false;
@@ -103,24 +142,64 @@ std::string ParseLine(const std::string& raw, Script& sc) {
         if (!want(1) || !ParseInt(w[1], 0, kLimit, &v)) return "escape takes a frame number";
         sc.escape.insert(v);
     } else {
-        return "unknown directive '" + d + "'";
+        return "unknown directive '" + Printable(d, kEchoChars / 2) + "'";
     }
     return "";
 }
 
-bool ParseScript(std::istream& in, Script& sc, ParseError& err) {
+enum class ReadResult { Ok, Malformed, ReadFailed };
+
+// Reads the script from fd line by line and parses it. A NUL byte, a line
+// longer than kMaxLineBytes or a script longer than kMaxScriptBytes is
+// malformed; a failing read() is ReadFailed with errno set.
+ReadResult ParseScript(int fd, Script& sc, ParseError& err) {
     std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
+    line.reserve(256);
+    int number = 1;
+    size_t total = 0;
+    bool nul = false;
+    auto fail = [&](const std::string& message) {
+        err = ParseError{number, message, Printable(line, kEchoChars)};
+        return ReadResult::Malformed;
+    };
+    auto finish = [&]() {
+        if (nul) return fail("the line holds a NUL byte");
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string msg = ParseLine(line, sc);
-        if (!msg.empty()) {
-            err = ParseError{number, msg, line};
-            return false;
+        if (!msg.empty()) return fail(msg);
+        line.clear();
+        ++number;
+        return ReadResult::Ok;
+    };
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ReadResult::ReadFailed;
+        }
+        if (n == 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (++total > kMaxScriptBytes) {
+                const std::string limit = std::to_string(kMaxScriptBytes);
+                err = ParseError{number, "the script is longer than " + limit + " bytes", ""};
+                return ReadResult::Malformed;
+            }
+            const char ch = buf[i];
+            if (ch == '\n') {
+                if (finish() != ReadResult::Ok) return ReadResult::Malformed;
+                continue;
+            }
+            if (ch == '\0') nul = true;
+            line += ch;
+            if (line.size() > kMaxLineBytes) {
+                if (nul) return fail("the line holds a NUL byte");
+                return fail("the line is longer than " + std::to_string(kMaxLineBytes) + " bytes");
+            }
         }
     }
-    return true;
+    if (!line.empty() || nul) return finish();
+    return ReadResult::Ok;
 }
 
 void ApplyInput(const Script& sc, long frame) {
@@ -156,7 +235,8 @@ void PrintInt(std::string& out, int v) {
     out += std::to_string(v);
 }
 
-void PrintFrame(std::string& out) {
+// Prints one trace line; false (errno set) when standard output fails.
+bool PrintFrame(std::string& out) {
     out.clear();
     out += "{\"f\":";
     PrintInt(out, g_matchFrame);
@@ -213,34 +293,57 @@ void PrintFrame(std::string& out) {
     }
     out += "]}\n";
     fake::g_platform.calls.clear();
-    std::fputs(out.c_str(), stdout);
+    return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && !std::ferror(stdout);
 }
 
-}  // namespace
+// Reports a trace that could not be written (a full disk, a closed pipe).
+int WriteFailed() {
+    std::fprintf(stderr, "zentrovar-replay: cannot write the trace: %s\n", std::strerror(errno));
+    return 1;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc > 2) {
         std::fprintf(stderr, "usage: zentrovar-replay [script]\n");
         return 2;
     }
+    // A closed pipe on standard output is then a failing write, reported as such.
+    std::signal(SIGPIPE, SIG_IGN);
+
     Script sc;
     ParseError err{0, "", ""};
-    bool ok;
-    const char* source = "<stdin>";
+    std::string source = "<stdin>";
+    int fd = STDIN_FILENO;
     if (argc == 2) {
-        source = argv[1];
-        std::ifstream file(argv[1]);
-        if (!file) {
-            std::fprintf(stderr, "zentrovar-replay: cannot read %s: %s\n", argv[1], std::strerror(errno));
+        source = Printable(argv[1], 1024);
+        fd = open(argv[1], O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            close(fd);
+            fd = -1;
+            errno = EISDIR;
+        }
+        if (fd < 0) {
+            std::fprintf(stderr, "zentrovar-replay: cannot read %s: %s\n", source.c_str(), std::strerror(errno));
             return 2;
         }
-        ok = ParseScript(file, sc, err);
-    } else {
-        ok = ParseScript(std::cin, sc, err);
     }
-    if (!ok) {
-        std::fprintf(stderr, "zentrovar-replay: %s:%d: %s: \"%s\"\n", source, err.line, err.message.c_str(),
-                     err.text.c_str());
+    ReadResult got;
+    try {
+        got = ParseScript(fd, sc, err);
+    } catch (const std::bad_alloc&) {
+        got = ReadResult::ReadFailed;
+        errno = ENOMEM;
+    }
+    if (got == ReadResult::ReadFailed) {
+        std::fprintf(stderr, "zentrovar-replay: cannot read %s: %s\n", source.c_str(), std::strerror(errno));
+        return 2;
+    }
+    if (fd != STDIN_FILENO) close(fd);
+    if (got == ReadResult::Malformed) {
+        std::fprintf(stderr, "zentrovar-replay: %s:%d: %s", source.c_str(), err.line, err.message.c_str());
+        if (!err.text.empty()) std::fprintf(stderr, ": \"%s\"", err.text.c_str());
+        std::fputc('\n', stderr);
         return 2;
     }
 
@@ -257,12 +360,25 @@ int main(int argc, char** argv) {
     line.reserve(4096);
     ApplyInput(sc, 0);
     StartMatch();
-    PrintFrame(line);
+    if (!PrintFrame(line)) return WriteFailed();
     for (long f = 1; f <= sc.frames; ++f) {
         ApplyInput(sc, f);
         UpdateMatch();
-        PrintFrame(line);
+        if (!PrintFrame(line)) return WriteFailed();
         if (g_state == Result) break;
     }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return WriteFailed();
+    if (std::fclose(stdout) != 0) return WriteFailed();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "zentrovar-replay: out of memory\n");
+        return 1;
+    }
 }
