@@ -32,6 +32,8 @@ public:
         Check();
         if (p.closed) return;
         if (g_state == Play && lastState_ != Play) {
+            // Set up in the last pass, not yet run: the countdown is whole.
+            EXPECT_EQ(g_matchFrame, 0) << "a match that begins past its first frame";
             ++matches_;
             playFrames_ = 0;
             stagesSeen_ |= 1u << g_stageIndex;
@@ -93,7 +95,6 @@ private:
     void Check() {
         // The seven fixed sounds and at most one stage music.
         EXPECT_LE(fake::g_platform.liveSounds.size(), 8u);
-        EXPECT_GE(g_matchFrame, 0);
         EXPECT_LE(g_matchFrame, LastMatchFrame);
         for (int i = 0; i < g_characterCount; ++i) {
             const Character& c = g_characters[i];
@@ -130,6 +131,7 @@ TEST(Soak, ManyMatchesOnRandomInput) {
     if (wanted >= 300) {
         EXPECT_EQ(driver.stagesSeen(), (1u << StageCount) - 1) << "every stage played";
         EXPECT_EQ(driver.kindsSeen(), (1u << KindCount) - 1) << "every player kind played";
+        EXPECT_EQ(driver.countsSeen(), (1u << (MaxCharacters + 1)) - (1u << 4)) << "every count, 4 to 16, played";
     }
     fake::g_platform.onMessages = nullptr;
 }

@@ -17,14 +17,6 @@ protected:
     }
 
     Stage& stage() { return g_stages[1]; }
-
-    int HitSounds() const {
-        int n = 0;
-        for (const fake::Call& c : fake::g_platform.Ops("PlaySound")) {
-            n += (c.args == std::vector<int>{g_seHit, PLAT_PLAY_ONCE, 1});
-        }
-        return n;
-    }
 };
 
 struct BounceCase {
@@ -74,7 +66,7 @@ TEST_F(BlockBounce, EachSideAndTheEdgesOfTheHitZone) {
         EXPECT_FLOAT_EQ(c.vy, k.evy);
         if (k.hit) {
             ASSERT_EQ(plat().OpNames(), std::vector<std::string>{"PlaySound"});
-            EXPECT_EQ(HitSounds(), 1);
+            EXPECT_EQ(Plays(g_seHit), 1);
         } else {
             EXPECT_TRUE(plat().calls.empty());
         }
@@ -92,7 +84,7 @@ TEST_F(BlockBounce, OnlyTheLowestHoldingAreaActsOncePerCharacter) {
 
     EXPECT_EQ(g_characters[0].x, 353);  // area 1 alone would give 363
     EXPECT_FLOAT_EQ(g_characters[0].vx, -3.0f);
-    EXPECT_EQ(HitSounds(), 1);
+    EXPECT_EQ(Plays(g_seHit), 1);
 }
 
 TEST_F(BlockBounce, ABounceIntoAnotherAreaOfTheRangeIsNotBouncedAgain) {
@@ -105,7 +97,7 @@ TEST_F(BlockBounce, ABounceIntoAnotherAreaOfTheRangeIsNotBouncedAgain) {
 
     EXPECT_EQ(g_characters[0].y, 273);
     EXPECT_FLOAT_EQ(g_characters[0].vy, -1.5f);
-    EXPECT_EQ(HitSounds(), 1);
+    EXPECT_EQ(Plays(g_seHit), 1);
 }
 
 TEST_F(BlockBounce, EveryCharacterOfTheMatchBouncesWithItsOwnSound) {
@@ -122,7 +114,7 @@ TEST_F(BlockBounce, EveryCharacterOfTheMatchBouncesWithItsOwnSound) {
     EXPECT_EQ(g_characters[2].y, 363);
     EXPECT_EQ(g_characters[3].y, 240);
     EXPECT_FLOAT_EQ(g_characters[3].vy, 1.0f);
-    EXPECT_EQ(HitSounds(), 3);
+    EXPECT_EQ(Plays(g_seHit), 3);
 }
 
 TEST_F(BlockBounce, EmptyRangesAndDeadCharactersAreLeftAlone) {

@@ -16,16 +16,6 @@ protected:
         g_stageIndex = 0;
         g_matchFrame = 100;
     }
-
-    // The hit sounds played, each checked for its handle and play mode.
-    int Hits() {
-        int n = 0;
-        for (const fake::Call& call : plat().Ops("PlaySound")) {
-            EXPECT_EQ(call.args, (std::vector<int>{g_seHit, PLAT_PLAY_ONCE, 1}));
-            ++n;
-        }
-        return n;
-    }
 };
 
 struct Body { int x, y; float vx, vy; };
@@ -66,7 +56,7 @@ TEST_F(ContactTest, PairWithinThirtyPixelsIsPushedApartAlongTheLine) {
             EXPECT_EQ(a.y, r.iy);
             EXPECT_EQ(b.x, r.jx);
             EXPECT_EQ(b.y, r.jy);
-            EXPECT_EQ(Hits(), frame >= 5 && r.contact ? 1 : 0);
+            EXPECT_EQ(Plays(g_seHit), frame >= 5 && r.contact ? 1 : 0);
             if (frame <= 4 || !r.contact) {
                 EXPECT_EQ(a.vx, r.i.vx);
                 EXPECT_EQ(a.vy, r.i.vy);
@@ -103,7 +93,7 @@ TEST_F(ContactTest, ExchangeReversesAndDoublesTheDifferenceAlongTheLine) {
         EXPECT_NEAR(a.vy, r.iAfter.vy, 1e-5);
         EXPECT_NEAR(b.vx, r.jAfter.vx, 1e-5);
         EXPECT_NEAR(b.vy, r.jAfter.vy, 1e-5);
-        EXPECT_EQ(Hits(), 1);
+        EXPECT_EQ(Plays(g_seHit), 1);
     }
 }
 
@@ -148,7 +138,7 @@ TEST_F(ContactTest, GhostsTouchOnlyAliveCharactersAndOnlyOnTheLastStage) {
         EXPECT_EQ(b.x, r.contact ? 126 : 120);
         EXPECT_NEAR(a.vx, r.contact ? -5.0f : 4.0f, 1e-5);
         EXPECT_NEAR(b.vx, r.contact ? 7.0f : -2.0f, 1e-5);
-        EXPECT_EQ(Hits(), r.contact ? 1 : 0);
+        EXPECT_EQ(Plays(g_seHit), r.contact ? 1 : 0);
     }
 }
 
@@ -164,7 +154,7 @@ TEST_F(ContactTest, LaterPairsStartFromWhatEarlierPairsLeft) {
     EXPECT_EQ(g_characters[1].x, 107);
     EXPECT_EQ(g_characters[2].x, 139);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(g_characters[k].y, 100);
-    EXPECT_EQ(Hits(), 2);
+    EXPECT_EQ(Plays(g_seHit), 2);
 }
 
 TEST_F(ContactTest, DeadFirstCharacterSkipsItsRowButLaterPairsGoOn) {

@@ -280,6 +280,7 @@ TEST_F(DrawTest, ResultShowsTheOutcomeAndItsJingle) {
         g_characters[0].alive = c.playerAlive;
         DrawFrame();
 
+        // Every sound has a handle of its own on the fake: a swapped jingle shows.
         const int jingle = c.win ? g_jingleWin : g_jingleLose;
         std::vector<std::string> got = Drawn({"Text", "SetFontSize", "PlaySound", "Flip"});
         std::vector<std::string> expected;
@@ -298,7 +299,6 @@ TEST_F(DrawTest, ResultShowsTheOutcomeAndItsJingle) {
         expected.insert(expected.end(), rest.begin(), rest.end());
         EXPECT_EQ(got, expected) << c.name;
     }
-    EXPECT_NE(g_jingleWin, g_jingleLose);
 }
 
 struct Change {

@@ -4,10 +4,12 @@
 
 #include "fake_platform.h"
 #include "game.h"
+#include "platform.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // One recorded call as text, e.g. FillRect(0,0,640,480,33023), for
 // comparing call sequences with readable failure messages.
@@ -33,6 +35,18 @@ protected:
     }
 
     fake::Platform& plat() { return fake::g_platform; }
+
+    // How often `handle` was played since the record was cleared; every
+    // play of it must be in `mode`, at the top of its buffer.
+    static int Plays(int handle, int mode = PLAT_PLAY_ONCE) {
+        int n = 0;
+        for (const fake::Call& c : fake::g_platform.Ops("PlaySound")) {
+            if (c.args.at(0) != handle) continue;
+            EXPECT_EQ(c.args, (std::vector<int>{handle, mode, 1})) << "a play of handle " << handle;
+            ++n;
+        }
+        return n;
+    }
 
     // Places character i at (x, y), alive, at rest, normal friction.
     Character& Put(int i, int x, int y, float vx = 0.0f, float vy = 0.0f) {

@@ -22,14 +22,6 @@ protected:
         UpdateStageGimmicks();
     }
 
-    int Sounds(int handle) const {
-        int n = 0;
-        for (const fake::Call& c : fake::g_platform.Ops("PlaySound")) {
-            n += (c.args == std::vector<int>{handle, PLAT_PLAY_ONCE, 1});
-        }
-        return n;
-    }
-
     // The (r, g, b) of every colour value made since the record was cleared.
     std::vector<std::vector<int>> Colors() const {
         std::vector<std::vector<int>> out;
@@ -218,7 +210,7 @@ TEST_F(StageGimmicks, EachStageHandsItsBlocksToTheBounce) {
             EXPECT_EQ(c.x, st.areaX[a]) << "area " << a;
             EXPECT_EQ(c.y, st.areaY[a] + st.areaHalfH[a] + 17) << "area " << a;
         }
-        EXPECT_EQ(Sounds(g_seHit), k.end - k.first);
+        EXPECT_EQ(Plays(g_seHit), k.end - k.first);
     }
 }
 
@@ -277,7 +269,7 @@ TEST_F(StageGimmicks, EachStageHandsItsWarpAreasToTheWarp) {
         EXPECT_EQ(g_characters[0].x, k.ex);
         EXPECT_EQ(g_characters[0].y, k.ey);
         const bool moved = k.ex != k.x || k.ey != k.y;
-        EXPECT_EQ(Sounds(g_seWarp), moved ? 1 : 0);
+        EXPECT_EQ(Plays(g_seWarp), moved ? 1 : 0);
         EXPECT_EQ(g_characters[0].inWarp, moved ? 1 : 0);
     }
 }
@@ -341,7 +333,7 @@ TEST_F(StageGimmicks, StageTenBlocksBounceWhereTheyHaveMovedTo) {
     RunAt(10, 220);
 
     EXPECT_EQ(g_characters[0].y, 173);
-    EXPECT_EQ(Sounds(g_seHit), 1);
+    EXPECT_EQ(Plays(g_seHit), 1);
 }
 
 TEST_F(StageGimmicks, StageThirteenRunsWarpBlocksPointThenIceMudAndReset) {
@@ -432,7 +424,7 @@ TEST_F(StageGimmicks, ReturnToMenuBouncesAnAliveCharacterOffABlock) {
     ASSERT_FALSE(ops.empty());
     EXPECT_EQ(ops[0], "PlaySound");
     EXPECT_EQ(plat().calls[0].args, (std::vector<int>{g_seHit, PLAT_PLAY_ONCE, 1}));
-    EXPECT_EQ(Sounds(g_seHit), 1);
+    EXPECT_EQ(Plays(g_seHit), 1);
 }
 
 }  // namespace

@@ -63,12 +63,6 @@ protected:
         UpdateMatch();
     }
 
-    int Plays(int handle) const {
-        int n = 0;
-        for (const fake::Call& c : fake::g_platform.Ops("PlaySound")) n += (c.args[0] == handle);
-        return n;
-    }
-
     // The sound calls in order, as "op handle".
     std::vector<std::string> SoundOps() const {
         std::vector<std::string> out;
@@ -254,7 +248,7 @@ TEST_F(MatchTest, FrameCounterStopsAt1860) {
     UpdateMatch();
     UpdateMatch();
     EXPECT_EQ(g_matchFrame, 1860);
-    EXPECT_EQ(Plays(8), 0);
+    EXPECT_EQ(Plays(8, PLAT_PLAY_LOOP), 0);
     EXPECT_EQ(g_survivors, 4);
 }
 

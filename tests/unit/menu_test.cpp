@@ -76,14 +76,6 @@ protected:
         UpdateMenu();
     }
 
-    int Clicks() const {
-        int n = 0;
-        for (const fake::Call& c : fake::g_platform.Ops("PlaySound")) {
-            n += (c.args == std::vector<int>{g_seClick, PLAT_PLAY_ONCE, 1});
-        }
-        return n;
-    }
-
     // Hold counts c (before the pass) at which holding on `a` changed its
     // value, over `passes` held passes from the current hold count.
     std::vector<int> HeldChanges(const Arrow& a, int passes) {
@@ -114,7 +106,7 @@ TEST_F(MenuTest, EveryArrowActsOnItsFourCornerPixels) {
             Settings want = kMiddle;
             want[a.field] += a.delta;
             EXPECT_EQ(Current(), want);
-            EXPECT_EQ(Clicks(), 1);
+            EXPECT_EQ(Plays(g_seClick), 1);
             EXPECT_EQ(g_holdFrames, 1);
             EXPECT_EQ(g_state, Menu);
         }
@@ -186,15 +178,15 @@ TEST_F(MenuTest, SlowArrowsChangeTenTimesInAHundredHeldPasses) {
         g_holdFrames = 0;
         plat().calls.clear();
         EXPECT_EQ(HeldChanges(a, 100), want);
-        EXPECT_EQ(Clicks(), 10);
+        EXPECT_EQ(Plays(g_seClick), 10);
         EXPECT_EQ(g_holdFrames, 100);
     }
 }
 
 TEST_F(MenuTest, VolumeArrowsChangeTwentySixTimesInAHundredHeldPasses) {
-    std::vector<int> want = {0, 10, 20, 30, 40, 50, 60};
-    for (int c = 62; c < 100; c += 2) want.push_back(c);
-    ASSERT_EQ(want.size(), 26u);
+    // Every tenth pass, then every second pass once the hold count passes 60.
+    const std::vector<int> want = {0,  10, 20, 30, 40, 50, 60, 62, 64, 66, 68, 70, 72,
+                                   74, 76, 78, 80, 82, 84, 86, 88, 90, 92, 94, 96, 98};
     for (const char* name : {"music<-", "music->", "effects<-", "effects->"}) {
         SCOPED_TRACE(name);
         const Arrow& a = FindArrow(name);
@@ -203,7 +195,7 @@ TEST_F(MenuTest, VolumeArrowsChangeTwentySixTimesInAHundredHeldPasses) {
         plat().calls.clear();
         EXPECT_EQ(HeldChanges(a, 100), want);
         EXPECT_EQ(Current()[a.field], 128 + 26 * a.delta);
-        EXPECT_EQ(Clicks(), 26);
+        EXPECT_EQ(Plays(g_seClick), 26);
         EXPECT_EQ(plat().Count("SetSoundVolume"), 26);
     }
 }
@@ -225,7 +217,7 @@ TEST_F(MenuTest, HeldVolumeArrowReachesItsLimitThenFallsSilent) {
         ASSERT_FALSE(at.empty());
         EXPECT_EQ(at.back(), k.lastChangeAt);
         EXPECT_EQ(Current()[a.field], k.limit);
-        EXPECT_EQ(Clicks(), static_cast<int>(at.size()));
+        EXPECT_EQ(Plays(g_seClick), static_cast<int>(at.size()));
         EXPECT_EQ(g_holdFrames, 400);
     }
 }
@@ -282,7 +274,7 @@ TEST_F(MenuTest, KindAndStageWrapBothWays) {
         plat().calls.clear();
         Hold(a);
         EXPECT_EQ(Current()[a.field], k.to);
-        EXPECT_EQ(Clicks(), 1);
+        EXPECT_EQ(Plays(g_seClick), 1);
     }
 }
 
@@ -367,7 +359,7 @@ TEST_F(MenuTest, ButtonStillHeldAfterAMatchWaitsForTheTenthPass) {
     const Arrow& kindUp = FindArrow("kind->");
     for (int c = 2; c < 10; ++c) Hold(kindUp);
     EXPECT_EQ(g_characters[0].kind, KindCircle);
-    EXPECT_EQ(Clicks(), 0);
+    EXPECT_EQ(Plays(g_seClick), 0);
     Hold(kindUp);  // hold count 10
     EXPECT_EQ(g_characters[0].kind, KindTriangle);
 }
@@ -394,7 +386,7 @@ TEST_F(MenuTest, EscapeQuitsButTheMousePartOfThePassStillRuns) {
         plat().calls.clear();
         Hold(k.x, k.y);
         EXPECT_EQ(g_state, k.state);
-        EXPECT_EQ(Clicks(), k.clicks);
+        EXPECT_EQ(Plays(g_seClick), k.clicks);
         EXPECT_EQ(g_characters[0].kind, k.clicks);
     }
 }

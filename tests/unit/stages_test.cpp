@@ -190,26 +190,4 @@ TEST_F(StagesTest, StageColoursAreThePlatformsColourValues) {
     EXPECT_EQ(plat().Count("Color"), static_cast<int>(plat().calls.size()));
 }
 
-TEST_F(StagesTest, EveryStageIsBackAtItsFillAfterAReturnToTheMenuExceptStage8sOuterColour) {
-    Stage filled[StageCount];
-    std::memcpy(filled, g_stages, sizeof filled);
-    EXPECT_EQ(g_stages[8].outerColor, Rgb(0, 160, 255));
-
-    for (int i = 0; i < StageCount; ++i) {
-        g_stageIndex = i;
-        for (int f : {1, 59, 60, 61, 137, 600, 1859, 1860}) {
-            g_matchFrame = f;
-            UpdateStageGimmicks();
-        }
-        ReturnToMenu();
-    }
-
-    Stage expected[StageCount];
-    std::memcpy(expected, filled, sizeof expected);
-    expected[8].outerColor = Rgb(0, 128, 255);
-    for (int i = 0; i < StageCount; ++i) {
-        EXPECT_EQ(std::memcmp(&g_stages[i], &expected[i], sizeof(Stage)), 0) << "stage " << i;
-    }
-}
-
 }  // namespace

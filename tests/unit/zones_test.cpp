@@ -143,14 +143,6 @@ protected:
     }
 
     Stage& stage() { return g_stages[4]; }
-
-    int WarpSounds() const {
-        int n = 0;
-        for (const fake::Call& c : fake::g_platform.Ops("PlaySound")) {
-            n += (c.args == std::vector<int>{g_seWarp, PLAT_PLAY_ONCE, 1});
-        }
-        return n;
-    }
 };
 
 TEST_F(WarpZones, TheLatchTable) {
@@ -179,7 +171,7 @@ TEST_F(WarpZones, TheLatchTable) {
         EXPECT_EQ(c.x, k.ex);
         EXPECT_EQ(c.y, k.ey);
         EXPECT_EQ(c.inWarp, k.latchAfter);
-        EXPECT_EQ(WarpSounds(), k.sounds);
+        EXPECT_EQ(Plays(g_seWarp), k.sounds);
         EXPECT_EQ(plat().Count("PlaySound"), k.sounds);
         EXPECT_FLOAT_EQ(c.vx, 1.5f);
         EXPECT_FLOAT_EQ(c.vy, -2.0f);
@@ -194,7 +186,7 @@ TEST_F(WarpZones, NoChainingUntilFoundOffEveryArea) {
     ApplyWarpZones(0, 4, 240, 180);  // latched there
     EXPECT_EQ(g_characters[0].x, 440);
     EXPECT_EQ(g_characters[0].y, 330);
-    EXPECT_EQ(WarpSounds(), 1);
+    EXPECT_EQ(Plays(g_seWarp), 1);
 
     g_characters[0].x = 320;          // off every area: latch cleared
     ApplyWarpZones(0, 4, 240, 180);
@@ -203,7 +195,7 @@ TEST_F(WarpZones, NoChainingUntilFoundOffEveryArea) {
     ApplyWarpZones(0, 4, 240, 180);
     EXPECT_EQ(g_characters[0].x, 200);
     EXPECT_EQ(g_characters[0].y, 150);
-    EXPECT_EQ(WarpSounds(), 2);
+    EXPECT_EQ(Plays(g_seWarp), 2);
 }
 
 TEST_F(WarpZones, TheSideOfTheScreenCentreChoosesTheDirection) {
@@ -234,7 +226,7 @@ TEST_F(WarpZones, AZeroShiftStillLatchesAndSounds) {
     EXPECT_EQ(g_characters[0].x, 200);
     EXPECT_EQ(g_characters[0].y, 330);
     EXPECT_EQ(g_characters[0].inWarp, 1);
-    EXPECT_EQ(WarpSounds(), 1);
+    EXPECT_EQ(Plays(g_seWarp), 1);
 
     Put(0, 200, 150);
     ApplyWarpZones(0, 4, 240, 0);
@@ -247,7 +239,7 @@ TEST_F(WarpZones, AZeroShiftStillLatchesAndSounds) {
     EXPECT_EQ(g_characters[0].x, 200);
     EXPECT_EQ(g_characters[0].y, 150);
     EXPECT_EQ(g_characters[0].inWarp, 1);
-    EXPECT_EQ(WarpSounds(), 3);
+    EXPECT_EQ(Plays(g_seWarp), 3);
 }
 
 TEST_F(WarpZones, SeveralWarpsInAFrameSoundOnceEachAfterTheBlink) {
@@ -265,7 +257,7 @@ TEST_F(WarpZones, SeveralWarpsInAFrameSoundOnceEachAfterTheBlink) {
     const std::vector<std::string> expected = {"Color", "Color", "Color", "Color",
                                                "PlaySound", "PlaySound", "PlaySound"};
     EXPECT_EQ(plat().OpNames(), expected);
-    EXPECT_EQ(WarpSounds(), 3);
+    EXPECT_EQ(Plays(g_seWarp), 3);
     const int ex[5] = {200, 200, 440, 440, 200};
     const int ey[5] = {150, 150, 150, 150, 330};
     for (int i = 0; i < 5; ++i) {
