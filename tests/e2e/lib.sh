@@ -150,10 +150,14 @@ e2e_begin() {
     E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/zv-e2e-$E2E_NAME.XXXXXX")
     trap e2e_cleanup EXIT
     trap 'exit 130' INT TERM
-    local tool
+    # Missing tools fail the test on purpose (make test installs them): one
+    # line that says so, before anything else.
+    local tool missing=""
     for tool in Xvfb xdotool import convert xwininfo xprop "$PY"; do
-        command -v "$tool" >/dev/null || fail "tool '$tool' is not installed (tools/install-deps.sh test)"
+        command -v "$tool" >/dev/null || missing="$missing $tool"
     done
+    [ -z "$missing" ] || fail "missing${missing}: the windowed tests fail, not skip, without them" \
+        "(tools/install-deps.sh test installs them)"
     cd "$REPO_ROOT" || fail "cd $REPO_ROOT"
 }
 
