@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Turns the raw results of bench/run.sh into the table of figures and targets.
 
-Prints the table and writes it into docs/benchmarks.md between the markers
-<!-- bench:begin --> and <!-- bench:end --> (the rest of the page is kept;
-a missing page is made from the template below).
+Prints the table and writes the benchmarks page (--doc) with it between the
+markers <!-- bench:begin --> and <!-- bench:end --> to --out; the rest of the
+page is kept as it is. With --update the page itself is rewritten too.
 """
 import argparse
 import datetime
@@ -29,63 +29,6 @@ PEAK_MB = 80.0
 # The first match is left out: the allocator settles in it (see the page).
 FLAT_MB = 2.5
 CLICK_STAGE = 13  # data/tsudoeerabareshisenshi.mp3, the longest stage tune
-
-TEMPLATE = """# Benchmarks
-
-`make bench` builds with `-DZV_BENCH=ON` and runs `bench/run.sh build`, which
-measures every figure below in one run (about a minute after the build),
-prints the table and rewrites the part of this page between the markers. The
-windowed figures run the real SDL platform under a private Xvfb (1024 x 768 x
-24) with `SDL_AUDIODRIVER=dummy`: the mixer runs and is paced like a sound
-card, but nothing is heard. `bench/run.sh BUILD_DIR` alone reruns the measurements on
-an existing build; `MATCH_MIN_TIME`, `FRAMES`, `STARTUPS`, `CPU_SECONDS` and
-`SESSION_MATCHES` in its environment change how long each part runs.
-
-{block}
-
-## What is measured
-
-- **Match frame**: `bench/bench_match` (Google Benchmark) on the fake platform
-  with its record off: `UpdateMatch` with 16 characters, the pointer in the
-  middle of the arena. *Whole matches* times every frame of matches played one
-  after another (a match that ends is set up again, untimed), so it is the mean
-  over whole matches; *crowded* times only the first 120 frames of each match,
-  while (nearly) all sixteen are in: the dearest frames. Median of three
-  repetitions.
-- **Full frame**: `bench/bench_frame frames` starts the real platform
-  (`StartUp`), sets stage 13 and 16 characters, and times `UpdateMatch` +
-  `DrawFrame` (software renderer, flip to the X window) for 3000 frames with no
-  frame wait, setting a match up again (untimed) when one ends.
-- **CPU**: the real `zentrovar` under Xvfb; utime + stime of the process (all
-  its threads, the audio thread included) from `/proc/PID/stat` over 10 s in
-  the menu, then over 10 s of a 16-character match on stage 0 (set with twelve
-  clicks on the count arrow, started with a click on "Game start", the pointer
-  then in the middle of the arena). The match span begins with the click, so
-  it includes the decoding of the stage music. Two screenshots at its end tell
-  whether the match was still moving (a 16-character match lasts about 1500
-  frames, 25 s, by the whole-match figure); were it over, the span would end
-  on the result screen, which waits in its own 17 ms loop. The X server's own
-  CPU over the same spans is given beside it.
-- **Start-up**: `bench/bench_frame startup` runs `StartUp` and the main loop's
-  first pass (messages, `ReturnToMenu`, `UpdateMenu`, `DrawFrame` up to the
-  flip that puts the menu on the window). Timed from the launch (the wall clock
-  taken by the script just before it starts the program, so loading the shared
-  libraries is included) and from `main`. Median of seven launches after one
-  warm-up launch. The real program runs the same code on the same libraries.
-  The detail gives the process's CPU time (all threads) up to that frame,
-  less sensitive than the wall time to other work on the machine (though in
-  a virtual machine it too rises under a heavy load).
-- **Click to the first match frame**: in the same process as the full frames:
-  `StartMatch` + `DrawFrame` (the stage music is decoded whole by
-  `Plat_LoadSound` inside `StartMatch`), five times on every stage; the figure
-  is stage 13, whose tune (23.5 s) is the longest in `data/`. The time from
-  the button press to the pass that sees it (up to one 17 ms frame) is not
-  included. *Decoding alone* times `Plat_LoadSound` of the same file.
-- **Memory**: the same `zentrovar` process after the CPU spans plays six more
-  matches of about 1.5 s each (the stage arrow to the left: stages 14, 13,
-  12, 11, 10, 9; Escape after each). VmRSS from `/proc/PID/status` after every
-  match, VmHWM (peak) at the end.
-"""
 
 
 def load_json(path):
@@ -225,10 +168,30 @@ def machine_line(work):
             f"{os.getloadavg()[0]:.1f} at the end.")
 
 
+def with_block(doc, block):
+    """The page at `doc` with `block` in place of the one between the markers."""
+    text = ""
+    if os.path.exists(doc):
+        with open(doc) as fh:
+            text = fh.read()
+    if BEGIN in text and END in text:
+        head, rest = text.split(BEGIN, 1)
+        return head + block + rest.split(END, 1)[1]
+    return (text.rstrip("\n") + "\n\n" if text else "# Benchmarks\n\n") + block + "\n"
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "w") as fh:
+        fh.write(text)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--work", required=True)
-    ap.add_argument("--doc", required=True)
+    ap.add_argument("--doc", required=True, help="the tracked benchmarks page")
+    ap.add_argument("--out", required=True, help="where the page with the fresh figures goes")
+    ap.add_argument("--update", action="store_true", help="also rewrite the tracked page")
     args = ap.parse_args()
 
     rows = []
@@ -255,20 +218,12 @@ def main():
     print("\n".join(lines))
     print(summary)
 
-    os.makedirs(os.path.dirname(os.path.abspath(args.doc)), exist_ok=True)
-    if os.path.exists(args.doc):
-        with open(args.doc) as fh:
-            text = fh.read()
-        if BEGIN in text and END in text:
-            head, rest = text.split(BEGIN, 1)
-            tail = rest.split(END, 1)[1]
-            text = head + block + tail
-        else:
-            text = text.rstrip("\n") + "\n\n" + block + "\n"
-    else:
-        text = TEMPLATE.format(block=block)
-    with open(args.doc, "w") as fh:
-        fh.write(text)
+    page = with_block(args.doc, block)
+    write(args.out, page)
+    print(f"The page with these figures: {args.out}")
+    if args.update:
+        write(args.doc, page)
+        print(f"Rewritten: {args.doc}")
 
 
 if __name__ == "__main__":

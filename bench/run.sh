@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs every benchmark once and writes the table of figures and targets to
-# docs/benchmarks.md (and to stdout).
+# Runs every benchmark once, prints the table of figures and targets, and
+# writes the benchmarks page with these figures to BUILD_DIR/benchmarks.md.
+# The tracked docs/benchmarks.md is rewritten only when UPDATE=1 is in the
+# environment (make bench UPDATE=1).
 #   bench/run.sh BUILD_DIR        (make bench does this after building)
 #
 # The windowed figures run the real SDL platform under a private Xvfb, each
@@ -186,5 +188,7 @@ wait "$GAME_PID" 2>/dev/null || true
 GAME_PID=""
 
 # ---- the table -------------------------------------------------------------------
-say "writing docs/benchmarks.md"
-"$PYTHON" "$ROOT/bench/report.py" --work "$WORK" --doc "$ROOT/docs/benchmarks.md"
+update=()
+if [ "${UPDATE:-0}" != 0 ]; then update=(--update); fi
+"$PYTHON" "$ROOT/bench/report.py" --work "$WORK" --doc "$ROOT/docs/benchmarks.md" \
+  --out "$BUILD/benchmarks.md" ${update[@]+"${update[@]}"}
