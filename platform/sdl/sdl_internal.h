@@ -25,6 +25,9 @@ void VideoRepaint();
 bool VideoClipHidesAll();
 // Notes that the back screen was drawn on since the last flip.
 void VideoMarkDrawn();
+// A point of the window (which the window manager may have resized) to the
+// point of the 640 x 480 picture shown there; not clamped to the picture.
+void VideoWindowToPicture(int* x, int* y);
 
 // ---- text (sdl_text.cpp) ----------------------------------------------------------
 void TextOpen();

@@ -32,6 +32,10 @@ const char* const kDefaultFaceLatin = "MS Gothic";
 // Debian's Japanese Gothic (fonts-ipafont-gothic) when the default face is
 // not installed.
 const char* const kFallbackPattern = ":lang=ja:spacing=mono";
+const char* const kFontPackage = "fonts-ipafont-gothic";
+// Characters of the menu's texts that a font must have for the menu to read
+// (UTF-8): its labels' kana and kanji, the arrows and the glyphs.
+const char* const kMenuChars = "キャラ選択プレイヤー数イメージ音量←→●▲■◆★Ω◎";
 
 const size_t kCachedLines = 64;
 const int kMaxFontsOpen = 6;
@@ -51,6 +55,7 @@ struct Line {
 };
 
 bool g_ttfReady = false;
+bool g_fontFailureSaid = false;
 std::string g_fontFile;
 int g_fontIndex = 0;
 std::vector<SizedFont> g_fonts;
@@ -119,9 +124,12 @@ std::vector<Cell> SplitCells(const char* sjis) {
 
 // ---- fonts ------------------------------------------------------------------------------
 
-FcPattern* MatchFont(const char* name) {
+// The best font for a fontconfig name, preferring those with every
+// character of `chars` when given.
+FcPattern* MatchFont(const char* name, const FcCharSet* chars) {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
     if (!pattern) return nullptr;
+    if (chars) FcPatternAddCharSet(pattern, FC_CHARSET, chars);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
@@ -137,25 +145,73 @@ bool HasFamily(FcPattern* match, const char* family) {
     return false;
 }
 
-// fontconfig answers every request with some font: when the default face is
-// not what came back, ask for a Japanese monospaced Gothic instead.
-bool FindDefaultFont(std::string& file, int& index) {
-    if (!FcInit()) return false;
-    FcPattern* match = MatchFont(kDefaultFace);
-    if (match && !HasFamily(match, kDefaultFace) && !HasFamily(match, kDefaultFaceLatin)) {
-        FcPatternDestroy(match);
-        match = MatchFont(kFallbackPattern);
+FcCharSet* MenuCharSet() {
+    FcCharSet* set = FcCharSetCreate();
+    if (!set) return nullptr;
+    const FcChar8* p = reinterpret_cast<const FcChar8*>(kMenuChars);
+    int left = static_cast<int>(std::strlen(kMenuChars));
+    while (left > 0) {
+        FcChar32 c;
+        int n = FcUtf8ToUcs4(p, &c, left);
+        if (n <= 0) break;
+        FcCharSetAddChar(set, c);
+        p += n;
+        left -= n;
     }
-    if (!match) return false;
+    return set;
+}
+
+// How many of the menu's characters the matched font lacks.
+FcChar32 MissingChars(FcPattern* match, const FcCharSet* menu) {
+    FcCharSet* has = nullptr;
+    if (!menu) return 0;
+    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) != FcResultMatch || !has) return FcCharSetCount(menu);
+    return FcCharSetSubtractCount(menu, has);
+}
+
+// fontconfig answers every request with some font, whether it has the
+// characters or not: when the default face is not what came back, or lacks
+// the menu's characters, ask for a Japanese monospaced Gothic that has them.
+// When no font has them all, the closest one draws what it can, and one line
+// on stderr names the package that brings a font with them.
+bool FindDefaultFont(std::string& file, int& index) {
+    if (!FcInit()) {
+        std::fprintf(stderr, "zentrovar: fontconfig does not start, so the game's texts do not show\n");
+        g_fontFailureSaid = true;
+        return false;
+    }
+    FcCharSet* menu = MenuCharSet();
+    FcPattern* match = MatchFont(kDefaultFace, nullptr);
+    if (match && ((!HasFamily(match, kDefaultFace) && !HasFamily(match, kDefaultFaceLatin)) ||
+                  MissingChars(match, menu) != 0)) {
+        FcPatternDestroy(match);
+        match = MatchFont(kFallbackPattern, menu);
+    }
     FcChar8* path = nullptr;
     int idx = 0;
-    bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
+    bool found = match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
     if (found) {
         file = reinterpret_cast<const char*>(path);
         if (FcPatternGetInteger(match, FC_INDEX, 0, &idx) != FcResultMatch) idx = 0;
         index = idx;
+        FcChar32 missing = MissingChars(match, menu);
+        if (missing != 0) {
+            FcChar8* family = nullptr;
+            if (FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch || !family)
+                family = const_cast<FcChar8*>(reinterpret_cast<const FcChar8*>("?"));
+            std::fprintf(stderr,
+                         "zentrovar: no installed font has the menu's Japanese characters (%s lacks %u of %u), "
+                         "so its text shows gaps; install the Debian package %s\n",
+                         reinterpret_cast<const char*>(family), static_cast<unsigned>(missing),
+                         static_cast<unsigned>(menu ? FcCharSetCount(menu) : 0), kFontPackage);
+        }
+    } else {
+        std::fprintf(stderr, "zentrovar: no font found, so the game's texts do not show; install the Debian package %s\n",
+                     kFontPackage);
     }
-    FcPatternDestroy(match);
+    if (match) FcPatternDestroy(match);
+    if (menu) FcCharSetDestroy(menu);
+    g_fontFailureSaid = !found;
     return found;
 }
 
@@ -173,6 +229,9 @@ const SizedFont* FontOfSize(int size) {
     SizedFont f{size, TTF_OpenFontIndex(g_fontFile.c_str(), size, g_fontIndex),
                 TTF_OpenFontIndex(g_fontFile.c_str(), size, g_fontIndex)};
     if (!f.fill || !f.edge) {
+        if (!g_fontFailureSaid)
+            std::fprintf(stderr, "zentrovar: cannot open the font %s: %s\n", g_fontFile.c_str(), TTF_GetError());
+        g_fontFailureSaid = true;
         CloseFont(f);
         return nullptr;
     }

@@ -1,6 +1,8 @@
 // The window and the back screen: a 640 x 480 target texture that every
 // drawing operation paints and that a flip copies to the window. It keeps its
-// picture across flips, so flipping twice shows the same frame twice.
+// picture across flips, so flipping twice shows the same frame twice. A
+// window that a window manager has resized shows the picture scaled to fit,
+// centred, with black bars where the shapes differ.
 #include "platform.h"
 #include "sdl_internal.h"
 
@@ -37,9 +39,34 @@ void ApplyClip() {
     if (g_renderer && !g_clipEmpty) SDL_RenderSetClipRect(g_renderer, &g_clip);
 }
 
+// Where the picture goes in a window (or output) of w x h: the largest
+// 640 x 480 shape that fits, centred.
+SDL_Rect PictureRect(int w, int h) {
+    if (w <= 0 || h <= 0 || (w == PLAT_SCREEN_W && h == PLAT_SCREEN_H)) return {0, 0, PLAT_SCREEN_W, PLAT_SCREEN_H};
+    long long pw = w, ph = h;
+    if (pw * PLAT_SCREEN_H > ph * PLAT_SCREEN_W)
+        pw = (ph * PLAT_SCREEN_W + PLAT_SCREEN_H / 2) / PLAT_SCREEN_H;  // wider: bars left and right
+    else
+        ph = (pw * PLAT_SCREEN_H + PLAT_SCREEN_W / 2) / PLAT_SCREEN_W;  // taller: bars above and below
+    if (pw < 1) pw = 1;
+    if (ph < 1) ph = 1;
+    return {static_cast<int>((w - pw) / 2), static_cast<int>((h - ph) / 2), static_cast<int>(pw),
+            static_cast<int>(ph)};
+}
+
+// Rounds towards minus infinity.
+int FloorDiv(long long a, long long b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+
 void Present() {
     SDL_SetRenderTarget(g_renderer, nullptr);
-    SDL_RenderCopy(g_renderer, g_back, nullptr, nullptr);
+    int w = PLAT_SCREEN_W, h = PLAT_SCREEN_H;
+    SDL_GetRendererOutputSize(g_renderer, &w, &h);
+    SDL_Rect dest = PictureRect(w, h);
+    if (dest.x != 0 || dest.y != 0 || dest.w != w || dest.h != h) {
+        SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 0xff);
+        SDL_RenderClear(g_renderer);
+    }
+    SDL_RenderCopy(g_renderer, g_back, nullptr, &dest);
     SDL_RenderPresent(g_renderer);
     SDL_SetRenderTarget(g_renderer, g_back);
     ApplyClip();
@@ -100,6 +127,15 @@ void VideoRepaint() {
 bool VideoClipHidesAll() { return g_clipEmpty; }
 
 void VideoMarkDrawn() { g_drawnSinceFlip = true; }
+
+void VideoWindowToPicture(int* x, int* y) {
+    if (!g_window) return;
+    int w = PLAT_SCREEN_W, h = PLAT_SCREEN_H;
+    SDL_GetWindowSize(g_window, &w, &h);
+    SDL_Rect r = PictureRect(w, h);
+    *x = FloorDiv(static_cast<long long>(*x - r.x) * PLAT_SCREEN_W, r.w);
+    *y = FloorDiv(static_cast<long long>(*y - r.y) * PLAT_SCREEN_H, r.h);
+}
 
 }  // namespace zv
 
