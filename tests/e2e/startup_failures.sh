@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Start-up failures that the platform answers: without a display the game ends
-# at once with status 255 and one line on stderr; a second copy of the same
-# user ends with 255 and "another copy ... running" while the first one goes
-# on playing; a failed or finished run leaves no lock behind.
+# Start-up failures that the platform answers. With no display, a display of
+# no server, an X server that refuses the game or one that never answers, the
+# game ends with status 255 and one line on stderr that says which. While it
+# waits on a display that does not answer it holds no lock (another copy
+# starts meanwhile), and SIGTERM or SIGINT end it at once; in the main loop
+# they end it cleanly with status 0. A second copy of the same user ends with
+# 255 and "another copy ... running" whatever its environment says, while the
+# first one goes on playing; a failed, finished or killed run leaves no lock
+# behind.
 . "$(dirname "$0")/lib.sh"
 e2e_begin startup_failures "$@"
 
@@ -24,34 +29,94 @@ run_alone() {
     [ "$STATUS" -ne 124 ] || fail "$what: the game did not end within 30 s"
 }
 
-# No display: unset, empty, or naming a display that does not exist.
-for display in unset empty bogus; do
-    case $display in
-    unset) run_alone "no DISPLAY" env -u DISPLAY ;;
-    empty) run_alone "empty DISPLAY" DISPLAY= ;;
-    bogus) run_alone "DISPLAY of no server" DISPLAY=:4711.0 ;;
-    esac
-    [ "$STATUS" = 255 ] || fail "DISPLAY $display: exit status expected 255, got $STATUS"
+# expect_one_line WHAT REGEX: the last run ended with 255 and said one line
+# matching REGEX.
+expect_one_line() {
+    [ "$STATUS" = 255 ] || fail "$1: exit status expected 255, got $STATUS"
+    local lines
     lines=$(wc -l <"$ERR")
-    [ "$lines" = 1 ] && [ -n "$(tr -d '[:space:]' <"$ERR")" ] ||
-        fail "DISPLAY $display: expected one line on stderr, got $lines: $(head -c 400 "$ERR")"
-    ok "DISPLAY $display: exit status 255 and one line on stderr: $(cat "$ERR")"
-done
+    [ "$lines" = 1 ] || fail "$1: expected one line on stderr, got $lines: $(head -c 400 "$ERR")"
+    grep -Eq "$2" "$ERR" || fail "$1: expected a line matching /$2/, got: $(cat "$ERR")"
+    ok "$1: exit status 255 and one line on stderr: $(cat "$ERR")"
+}
+
+# Stand-in X servers: one that never answers, one that refuses every client.
+FAKE_PIDS=()
+start_fake_x() {
+    local out=$E2E_TMP/fake-$1.out n
+    "$PY" "$E2E_DIR/fake_x.py" "$1" >"$out" 2>&1 &
+    FAKE_PIDS+=($!)
+    for _ in $(seq 1 50); do
+        n=$(head -n 1 "$out")
+        [ -n "$n" ] && break
+        sleep 0.1
+    done
+    [[ "$n" =~ ^[0-9]+$ ]] || fail "fake X server ($1): $(cat "$out")"
+    FAKE_DISPLAY=":$n"
+}
+trap 'rc=$?; kill "${FAKE_PIDS[@]}" 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
+start_fake_x hang
+HUNG=$FAKE_DISPLAY
+start_fake_x refuse
+REFUSING=$FAKE_DISPLAY
+
+# The display's failures: case, environment, what the line says.
+while IFS='|' read -r what env regex; do
+    # shellcheck disable=SC2086  # env holds words on purpose
+    run_alone "$what" $env
+    expect_one_line "$what" "$regex"
+done <<EOF
+no DISPLAY|env -u DISPLAY|DISPLAY is not set
+empty DISPLAY|DISPLAY=|DISPLAY is not set
+DISPLAY of no server|DISPLAY=:4711.0|cannot connect to the X server of display :4711\.0
+an X server that refuses the game|DISPLAY=$REFUSING|X server of display $REFUSING refused the connection: Authorization required
+EOF
+
+t0=$(date +%s)
+run_alone "an X server that never answers" DISPLAY="$HUNG"
+expect_one_line "an X server that never answers" "X server of display $HUNG does not answer"
+waited=$(($(date +%s) - t0))
+[ "$waited" -ge 9 ] && [ "$waited" -le 15 ] || fail "an X server that never answers: the game waits about 10 s, got $waited s"
+ok "the game gives up on the silent X server after $waited s"
 
 start_xvfb
 
-# The first copy, in the runtime directory that the failed starts used: they
-# must not have left the single-instance lock taken.
+# A copy that waits on the silent X server holds no lock: a copy on the real
+# display starts meanwhile. Then a signal ends the waiting copy at once. (An
+# asynchronous command starts with SIGINT ignored; env gives it back.) The
+# copy on the real display uses the runtime directory that the failed starts
+# used: they must not have left a lock behind there either.
 start_game -r "$RUNTIME" -N "$NETNS_HOLDER"
-find_window
-wait_shot 30 "the first copy shows its menu" menu_shown
 first_pid=$GAME_PID
+for sig in TERM INT; do
+    (cd "$REPO_ROOT" && exec "${NETNS_JOIN[@]}" env --default-signal=INT SDL_AUDIODRIVER=dummy \
+        DISPLAY="$HUNG" "$ZV_BIN") >/dev/null 2>"$E2E_TMP/hung.err" &
+    hung=$!
+    sleep 1
+    kill -0 "$hung" 2>/dev/null || fail "SIG$sig: the copy on the silent X server is waiting (it ended: $(cat "$E2E_TMP/hung.err"))"
+    if [ "$sig" = TERM ]; then
+        find_window
+        wait_shot 30 "a copy on the real display starts while another waits on a silent one" menu_shown
+    fi
+    kill -s "$sig" "$hung"
+    for _ in $(seq 1 20); do kill -0 "$hung" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$hung" 2>/dev/null && { kill -9 "$hung"; fail "SIG$sig ends the game while it waits on the display within 2 s"; }
+    wait "$hung"
+    ok "SIG$sig ends the game at once while it waits on the display (status $?)"
+done
 
-run_alone "a second copy" DISPLAY="$DISPLAY"
-[ "$STATUS" = 255 ] || fail "second copy: exit status expected 255, got $STATUS"
-grep -qi 'another copy.*running' "$ERR" ||
-    fail "second copy: expected \"another copy ... running\" on stderr, got: $(head -c 400 "$ERR")"
-ok "a second copy ends with 255: $(cat "$ERR")"
+# A second copy, whatever its environment says about a runtime folder.
+while IFS='|' read -r what env; do
+    # shellcheck disable=SC2086  # env holds words on purpose
+    run_alone "a second copy ($what)" DISPLAY="$DISPLAY" $env
+    expect_one_line "a second copy ($what)" 'another copy.*running'
+done <<EOF
+the same runtime folder|
+another runtime folder|XDG_RUNTIME_DIR=$(mktemp -d "$E2E_TMP/run.XXXXXX")
+no runtime folder|env -u XDG_RUNTIME_DIR
+/tmp as runtime folder|XDG_RUNTIME_DIR=/tmp
+a relative runtime folder|XDG_RUNTIME_DIR=.
+EOF
 
 kill -0 "$first_pid" 2>/dev/null || fail "the first copy ended when the second one started"
 focus_game
@@ -59,14 +124,27 @@ focus_game
 # picture (stage 1, outer colour (255,192,0)).
 wait_shot 10 "the first copy still shows its menu" menu_shown
 click_until 10 "the first copy still answers the mouse" 347 240 is_rgb 10 10 255,192,0
-press_key Escape
-expect_exit 0 20 "the first copy quits with Escape"
+kill -TERM "$GAME_PID"
+expect_exit 0 20 "SIGTERM in the menu ends the first copy cleanly"
 expect_quiet_stderr "the first copy's run"
 
-# Once the first copy has ended, the same runtime directory lets a new copy
-# start.
-start_game -r "$RUNTIME" -N "$NETNS_HOLDER"
+# Once the first copy has ended, a new copy starts; SIGINT in a match ends it
+# cleanly (env gives the background game its SIGINT back).
+start_game -r "$RUNTIME" -N "$NETNS_HOLDER" env --default-signal=INT
 find_window
 wait_shot 30 "a copy started after the first one ended shows its menu" menu_shown
+start_match
+kill -INT "$GAME_PID"
+expect_exit 0 20 "SIGINT in a match ends the game cleanly"
+expect_quiet_stderr "the run ended by SIGINT"
+
+# A copy killed outright leaves no lock behind either.
+start_game -r "$RUNTIME" -N "$NETNS_HOLDER"
+find_window
+kill -9 "$GAME_PID"
+wait "$GAME_PID" 2>/dev/null
+start_game -r "$RUNTIME" -N "$NETNS_HOLDER"
+find_window
+wait_shot 30 "a copy started after one was killed shows its menu" menu_shown
 press_key Escape
-expect_exit 0 20 "the new copy quits with Escape"
+expect_exit 0 20 "that copy quits with Escape"
