@@ -1,31 +1,41 @@
-# make run    build and play (installs what it needs)
-# make test   build and pass every test, the windowed ones under Xvfb included
-# make bench  the benchmarks
+# make run            build the game (only the game) and play
+# make test           build and pass every test: the fast ones and the windowed
+#                     ones both in the plain build and in the sanitizer build
+# make bench          the benchmarks; UPDATE=1 also rewrites docs/benchmarks.md
+# Each installs the Debian packages it needs (tools/install-deps.sh).
 JOBS ?= $(shell nproc)
+# The windowed tests each run an X server and the game in real time; more of
+# them at once than there are cores makes their timing checks flaky.
+E2E_JOBS ?= $(JOBS)
 BUILD := build
 ASAN := build-asan
+UPDATE ?=
 
 .PHONY: run test bench build deps-run deps-test deps-bench clean data
 
 run: deps-run build
 	./$(BUILD)/zentrovar
 
+# The tests stay out of this build even when GoogleTest is installed or an
+# earlier `make test` asked for them.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF -DZV_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target zentrovar
 
 test: deps-test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=ON -DZV_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS)
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_TESTS=ON
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_TESTS=ON -DZV_BENCH=OFF
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE 'e2e|data'
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN) && ctest --output-on-failure -j $(E2E_JOBS) -L e2e
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
+	cd $(BUILD) && ctest --output-on-failure -j $(E2E_JOBS) -L e2e
 
 bench: deps-bench
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BENCH=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF -DZV_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	bench/run.sh $(BUILD)
+	UPDATE=$(UPDATE) bench/run.sh $(BUILD)
 
 data:
 	/usr/bin/python3 tools/gen_sounds.py

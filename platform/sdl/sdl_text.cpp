@@ -402,6 +402,7 @@ void TextClose() {
     g_fonts.clear();
     if (g_ttfReady) TTF_Quit();
     g_ttfReady = false;
+    FcFini();  // fontconfig's caches, so that a leak check sees only ours
     if (g_cp932 != reinterpret_cast<iconv_t>(-1)) iconv_close(g_cp932);
     g_cp932 = reinterpret_cast<iconv_t>(-1);
 }

@@ -14,6 +14,14 @@ E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REPO_ROOT=$(cd "$E2E_DIR/../.." && pwd)
 if [ -x /usr/bin/python3 ]; then PY=/usr/bin/python3; else PY=python3; fi
 
+# For the sanitizer build of the game: any report ends it at once with a
+# stack and status 23 (a status that no check expects); leaks are checked at
+# exit, but for what the system libraries in tests/lsan.supp keep until then.
+# Options already in the environment come after ours and win.
+export ASAN_OPTIONS="halt_on_error=1:exitcode=23:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=23${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$REPO_ROOT/tests/lsan.supp:print_suppressions=0:exitcode=23${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 E2E_NAME=""
 ZV_BIN=""
 E2E_ART=""
@@ -109,6 +117,8 @@ fail() {
 
 ok() { echo "ok: $*"; }
 
+SANITIZER_REPORT='^==[0-9]+==ERROR: [A-Za-z]+Sanitizer|: runtime error: '
+
 e2e_cleanup() {
     local rc=$?
     set +e
@@ -124,6 +134,17 @@ e2e_cleanup() {
     if [ -n "$XVFB_PID" ]; then
         kill "$XVFB_PID" 2>/dev/null
         wait "$XVFB_PID" 2>/dev/null
+    fi
+    # A sanitizer report fails the test even where no exit status was checked.
+    if [ -n "$E2E_TMP" ] && grep -q -E "$SANITIZER_REPORT" "$E2E_TMP"/game-err.* "$E2E_TMP"/*.err 2>/dev/null; then
+        if [ $rc -eq 0 ]; then
+            echo "FAIL: a sanitizer report on the game's stderr:"
+            rc=1
+        else
+            echo "      the sanitizer's report:"
+        fi
+        grep -h -A 30 -E "$SANITIZER_REPORT" "$E2E_TMP"/game-err.* "$E2E_TMP"/*.err 2>/dev/null |
+            head -n 40 | sed 's/^/        /'
     fi
     [ -n "$E2E_TMP" ] && rm -rf "$E2E_TMP"
     if [ $rc -eq 0 ]; then
