@@ -35,6 +35,17 @@ void TextClose();
 // Shift-JIS (code page 932) to UTF-8; undecodable bytes become '?'.
 std::string SjisToUtf8(const char* sjis);
 
+// ---- data files (sdl_files.cpp) ---------------------------------------------------
+// The file that a path of the game names: a relative path leads into the
+// folder where data/ was found (the working directory, the executable's
+// folder or the one above it). False when there is no data/ anywhere (said
+// once on stderr).
+bool ResolveDataPath(const char* path, std::string& out);
+// Opens a regular file of at most `maxBytes` for reading, never blocking;
+// sets `size`. -1 with the reason in `why` ("missing", "not a regular file",
+// "too large ...", ...).
+int OpenDataFile(const std::string& path, long long maxBytes, long long& size, std::string& why);
+
 // ---- sound (sdl_sound.cpp) ----------------------------------------------------------
 // Opens the audio device; without one every sound operation does nothing.
 void SoundOpen();

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Sound files missing or broken: the game still starts, draws its menu, plays
-# a match (whose stage music cannot load) and returns to the menu, ends with
-# status 0 when its window is destroyed from outside, and says nothing on
-# stderr. Without any data it is silent.
+# Whatever sits in data/, the game shows its menu at once, stays small, plays
+# a match and returns to the menu, with that sound silent, and ends with
+# status 0 when its window is destroyed from outside; each file it cannot use
+# gets one line on stderr naming it and why. data/ is found from any working
+# directory beside the executable; with no data/ anywhere the game says so
+# and plays silent.
 . "$(dirname "$0")/lib.sh"
 e2e_begin bad_data "$@"
+
+MAX_HWM_MB=200   # peak resident memory
+MENU_SECS=10     # from the start to the menu on the screen
 
 FILES=(fall06.wav metal03.wav pi77.wav fanfare01.mp3 gameover03.mp3 warp03.mp3 shiaikaishida.mp3
     moyashitsukusuze.mp3 chikarawodashikire.mp3 kakeroginnnogennya.mp3 ryuuseinokirameki.mp3
@@ -12,51 +17,210 @@ FILES=(fall06.wav metal03.wav pi77.wav fanfare01.mp3 gameover03.mp3 warp03.mp3 s
     hyouryuusoldier.mp3 yudanhakinmotsu.mp3 galaxyattack.mp3 jaakunakokoro.mp3
     tekichihesennyuuseyo.mp3 tsudoeerabareshisenshi.mp3 koregaanokiminanoka.mp3)
 
-# A data/ of broken files, each file name taking the next way of breaking.
+# The sanitizers' allocator keeps freed memory for a while: its peak says
+# nothing about ours.
+CHECK_MEMORY=1
+if ldd "$ZV_BIN" 2>/dev/null | grep -q -E 'lib(asan|tsan|msan)'; then CHECK_MEMORY=0; fi
+
+# mp3_tool lie|long IN OUT: the MP3 with its Info tag claiming 2^31 frames,
+# or its frames (all but the tag's) repeated to about 24 MB, some 30 minutes.
+mp3_tool() {
+    "$PY" - "$@" <<'EOF'
+import sys
+what, src, dst = sys.argv[1:]
+d = bytearray(open(src, "rb").read())
+info = d.find(b"Info", 0, 200)
+assert d[0] == 0xFF and d[1] & 0xFE == 0xFA and info > 0, "an MPEG-1 layer III file with an Info tag"
+if what == "lie":
+    assert d[info + 7] & 1, "a frame count in the tag"
+    d[info + 8:info + 12] = (1 << 31).to_bytes(4, "big")
+else:
+    kbps = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320][d[2] >> 4]
+    rate = [44100, 48000, 32000][(d[2] >> 2) & 3]
+    frames = bytes(d[144000 * kbps // rate + ((d[2] >> 1) & 1):])
+    d = frames * (24 * 2**20 // len(frames))
+open(dst, "wb").write(d)
+EOF
+}
+
+# Every way in which a file can be unusable, or odd and still usable, each
+# on another file. FILE|WHAT|the reason on its stderr line ("" for none).
+# The menu music has the lying tag and still plays; the stage music of
+# stage 0 (started by the match) is the long tune and is cut.
+ODD=(
+    "pi77.wav|a FIFO|not a regular file"
+    "metal03.wav|a link to /dev/zero|not a regular file"
+    "fall06.wav|a sparse file of 8 GB|too large"
+    "gameover03.mp3|a folder|not a regular file"
+    "fanfare01.mp3|text|not audio"
+    "warp03.mp3|missing|missing"
+    "shiaikaishida.mp3|an Info tag claiming 2^31 frames|"
+    "moyashitsukusuze.mp3|a valid MP3 of 24 MB, half an hour|longer than 3 minutes"
+)
+
+make_odd_data() {
+    local dir=$1/data entry f what
+    mkdir -p "$dir"
+    cp "$REPO_ROOT"/data/* "$dir/"
+    for entry in "${ODD[@]}"; do
+        IFS='|' read -r f what _ <<<"$entry"
+        rm -f "$dir/$f"
+        case $what in
+        "a FIFO") mkfifo "$dir/$f" ;;
+        "a link to /dev/zero") ln -s /dev/zero "$dir/$f" ;;
+        "a sparse file of 8 GB") truncate -s 8G "$dir/$f" ;;
+        "a folder") mkdir "$dir/$f" ;;
+        text) echo "not a sound, just text" >"$dir/$f" ;;
+        missing) ;;
+        "an Info tag"*) mp3_tool lie "$REPO_ROOT/data/$f" "$dir/$f" ;;
+        "a valid MP3"*) mp3_tool long "$REPO_ROOT/data/$f" "$dir/$f" ;;
+        esac || fail "making $f $what"
+    done
+}
+
+# All files broken, each file name taking the next way of breaking:
+# WHAT|the reason on its stderr line ("?" where the file may still hold a
+# little sound, and there may be a line or none).
+BROKEN=(
+    "empty|not audio"
+    "cut short|?"
+    "text|not audio"
+    "noise bytes|?"
+    "a WAV header claiming 2 GB, no body|not audio"
+    "a folder|not a regular file"
+)
+
 make_broken_data() {
     local dir=$1/data i=0 f
     mkdir -p "$dir"
     for f in "${FILES[@]}"; do
-        case $((i % 6)) in
-        0) : >"$dir/$f" ;;                                              # empty
-        1) head -c 3000 "$REPO_ROOT/data/$f" >"$dir/$f" 2>/dev/null ||
-            : >"$dir/$f" ;;                                             # cut short
+        case $((i % ${#BROKEN[@]})) in
+        0) : >"$dir/$f" ;;
+        1) head -c 3000 "$REPO_ROOT/data/$f" >"$dir/$f" ;;
         2) echo "not a sound, just text" >"$dir/$f" ;;
         3) "$PY" -c "import random, sys; random.seed($i); sys.stdout.buffer.write(bytes(random.getrandbits(8) for _ in range(20000)))" \
-               >"$dir/$f" ;;                                            # noise bytes
+               >"$dir/$f" ;;
         4) printf 'RIFF\377\377\377\177WAVEfmt \020\000\000\000\001\000\002\000' >"$dir/$f"
-           head -c 64 /dev/zero >>"$dir/$f" ;;                          # a header, no body
-        5) mkdir "$dir/$f" ;;                                           # a directory
+           head -c 64 /dev/zero >>"$dir/$f" ;;
+        5) mkdir "$dir/$f" ;;
         esac
         i=$((i + 1))
     done
 }
 
-# play_through WHAT: menu, a match past the start of its stage music (frame
-# 60) and back, then the window destroyed from outside.
+# expect_file_lines WHAT FILE|REASON...: every line on stderr names one data
+# file, no file twice; a file with a REASON has its line with that reason,
+# one with "" has none, one with "?" may have either.
+expect_file_lines() {
+    local what=$1 entry f reason n line
+    shift
+    for entry in "$@"; do
+        f=${entry%%|*}
+        reason=${entry##*|}
+        n=$(grep -c -F "data/$f: " "$GAME_ERR")
+        line=$(grep -F "data/$f: " "$GAME_ERR" | head -n 1)
+        case $reason in
+        "") [ "$n" = 0 ] || fail "$what: $f: expected no line on stderr, got: $line" ;;
+        "?") [ "$n" -le 1 ] || fail "$what: $f: expected at most one line on stderr, got $n" ;;
+        *) [ "$n" = 1 ] && grep -q -F ": $reason" <<<"$line" ||
+            fail "$what: $f: expected one line \"... data/$f: $reason ...\" on stderr, got $n: $line" ;;
+        esac
+    done
+    local others
+    others=$(grep -v -E '^zentrovar: .*data/[a-z0-9]+\.(wav|mp3): ' "$GAME_ERR" || true)
+    [ -z "$others" ] || fail "$what: stderr holds lines that name no data file: $(head -c 400 <<<"$others")"
+    ok "$what: one line on stderr for each file that cannot be used ($(wc -l <"$GAME_ERR") lines)"
+}
+
+# menu_promptly WHAT: the menu is on the screen within MENU_SECS of the start.
+menu_promptly() {
+    local t0
+    t0=$(date +%s%N)
+    find_window "$MENU_SECS"
+    wait_shot "$MENU_SECS" "$1: the menu is shown" menu_shown
+    check_rgb 10 10 0,128,255 "$1: the menu's outer colour"
+    check_rgb 500 100 0,192,0 "$1: the menu's arena"
+    local ms=$((($(date +%s%N) - t0) / 1000000))
+    [ "$ms" -le $((MENU_SECS * 1000)) ] || fail "$1: the menu expected within $MENU_SECS s, came after $ms ms"
+    ok "$1: the menu after $ms ms"
+}
+
+# memory_small WHAT: the game's peak resident memory so far.
+memory_small() {
+    local kb
+    kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$GAME_PID/status" 2>/dev/null)
+    [ -n "$kb" ] || fail "$1: no VmHWM of the game"
+    if [ "$CHECK_MEMORY" = 0 ]; then
+        log "$1: peak memory $((kb / 1024)) MB, not checked under the sanitizers"
+        return 0
+    fi
+    [ "$kb" -lt $((MAX_HWM_MB * 1024)) ] || fail "$1: peak memory expected under $MAX_HWM_MB MB, got $((kb / 1024)) MB"
+    ok "$1: peak memory $((kb / 1024)) MB"
+}
+
+# play_through WHAT: a match past the start of its stage music (frame 60)
+# and back, then the window destroyed from outside.
 play_through() {
     local what=$1
-    find_window
-    wait_shot 30 "$what: the menu is shown" menu_shown
-    check_rgb 10 10 0,128,255 "$what: the menu's outer colour"
-    check_rgb 500 100 0,192,0 "$what: the menu's arena"
-    # Past frame 60, where the stage music would start.
     play_past_countdown "$what: "
+    memory_small "$what, in the match"
     press_key Escape
     wait_shot 20 "$what: Escape returns to the menu" menu_shown
     timeout 10 xdotool windowclose "$GAME_WIN" || fail "$what: xdotool windowclose"
     expect_exit 0 20 "$what: the destroyed window ends the game"
-    # The MP3 decoder's own notes on a cut-short file are harmless.
-    expect_quiet_stderr "$what" '^(Warning|Note): '
 }
 
 start_xvfb
 
-# No data/ at all, run from an empty directory; its sound is captured.
-EMPTY=$(mktemp -d "$E2E_TMP/nodata.XXXXXX")
+# Odd files of every kind at once; the sound is captured.
+ODD_DIR=$(mktemp -d "$E2E_TMP/odd.XXXXXX")
+make_odd_data "$ODD_DIR"
+AUDIO=$E2E_TMP/odd.raw
+start_game -C "$ODD_DIR" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
+menu_promptly "odd data/"
+audio_check "$AUDIO" "$AUDIO_BYTES_PER_SEC" 1.0 "odd data/: the menu music with the lying tag plays"
+play_through "odd data/"
+expect_file_lines "odd data/" "${ODD[@]/|*|/|}"
+
+# Every file broken in some way.
+BROKEN_DIR=$(mktemp -d "$E2E_TMP/broken.XXXXXX")
+make_broken_data "$BROKEN_DIR"
+start_game -C "$BROKEN_DIR"
+menu_promptly "broken data/"
+play_through "broken data/"
+# The first seven files load at the start, the eighth with the match on
+# stage 0; the others are never loaded.
+expected=()
+for i in "${!FILES[@]}"; do
+    reason=${BROKEN[$((i % ${#BROKEN[@]}))]#*|}
+    [ "$i" -lt 8 ] || reason=""
+    expected+=("${FILES[$i]}|$reason")
+done
+expect_file_lines "broken data/" "${expected[@]}"
+
+# Started from another folder, the game finds data/ above its executable and
+# plays its music, without a word on stderr.
+ELSEWHERE=$(mktemp -d "$E2E_TMP/elsewhere.XXXXXX")
+AUDIO=$E2E_TMP/elsewhere.raw
+start_game -C "$ELSEWHERE" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
+menu_promptly "from another folder"
+audio_check "$AUDIO" "$AUDIO_BYTES_PER_SEC" 1.0 "from another folder: the menu music plays"
+press_key Escape
+expect_exit 0 20 "from another folder: Escape in the menu quits"
+expect_quiet_stderr "from another folder"
+
+# A copy of the executable with no data/ anywhere near it says so in one
+# line and plays silent.
+mkdir -p "$E2E_TMP/lone/bin"
+cp "$ZV_BIN" "$E2E_TMP/lone/bin/zentrovar"
+ZV_BIN=$E2E_TMP/lone/bin/zentrovar
 AUDIO=$E2E_TMP/nodata.raw
-start_game -C "$EMPTY" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
+start_game -C "$ELSEWHERE" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
+menu_promptly "no data/"
 play_through "no data/"
+[ "$(wc -l <"$GAME_ERR")" = 1 ] && grep -q '^zentrovar: no data/ folder in ' "$GAME_ERR" ||
+    fail "no data/: expected one line \"zentrovar: no data/ folder in ...\" on stderr, got: $(head -c 400 "$GAME_ERR")"
+ok "no data/: $(cat "$GAME_ERR")"
 size=$(audio_size "$AUDIO")
 [ "$size" -gt $((AUDIO_BYTES_PER_SEC / 2)) ] || fail "no data/: expected the sound device to run, got $size bytes"
 levels=$("$PY" "$E2E_DIR/audio.py" "$AUDIO" 0 3600) || fail "audio.py on $AUDIO"
@@ -64,9 +228,3 @@ peak=${levels#* peak=}
 peak=${peak%% *}
 [ "$peak" = 0 ] || fail "no data/: expected silence, got $levels"
 ok "no data/: silent all along ($levels)"
-
-# Every file broken in some way.
-BROKEN=$(mktemp -d "$E2E_TMP/broken.XXXXXX")
-make_broken_data "$BROKEN"
-start_game -C "$BROKEN"
-play_through "broken data/"
