@@ -408,9 +408,11 @@ int Plat_Startup(void) {
     // an offscreen driver whose window never gets focus.
     if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    // The window's pixels go to X directly (shared memory), not through a
-    // hidden OpenGL renderer that SDL would otherwise put under the window.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Under X the window's pixels go to the server directly (shared memory),
+    // not through a hidden OpenGL renderer that SDL would otherwise put under
+    // the window. Other drivers (Wayland) have no such path: there SDL's
+    // choice stands.
+    if (UsesX11()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
 
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
