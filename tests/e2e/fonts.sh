@@ -7,6 +7,7 @@
 . "$(dirname "$0")/lib.sh"
 e2e_begin fonts "$@"
 
+command -v fc-list >/dev/null || fail "tool 'fc-list' is not installed (fontconfig)"
 # One installed font without Japanese characters, alone in a folder.
 latin=""
 ja=$(fc-list --format '%{file}\n' ':lang=ja' 2>/dev/null)
