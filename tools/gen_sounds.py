@@ -29,9 +29,18 @@ SR = 44100
 TAU = 2.0 * np.pi
 DATA = "data"
 
-EFFECT_PEAK_DB = -3.0   # effects and jingles
 MUSIC_PEAK_DB = -4.5    # tunes: peak ceiling ...
 MUSIC_RMS_DB = -19.0    # ... and loudness target, whichever is reached first
+
+# Effects are levelled against the music: the RMS of an effect's loudest
+# 100 ms, in dB above the tunes' RMS. The game plays a mono file on both
+# channels, which counts 3 dB over the file. The hit plays up to 150 times a
+# second in a crowded match (three copies at once), so it is the quietest;
+# the jingles stand in for the music and match it over their whole length.
+EFFECT_LEVEL_DB = {"fall06.wav": 1.0, "metal03.wav": -8.0, "pi77.wav": -4.0, "warp03.mp3": -3.5}
+JINGLE_RMS_DB = MUSIC_RMS_DB
+MONO_DB = 10.0 * np.log10(2.0)
+EFFECT_PEAK_CEIL_DB = -6.0   # no effect peaks above this
 
 
 def db(x):
@@ -163,16 +172,20 @@ def mtof(m):
 
 # ---------------------------------------------------------------------------
 # Instruments. A note is rendered from an instrument dict; keys and defaults:
-#   wave: square, saw, tri, sine, supersaw, fm, organ, flute, fsaw, fsquare
+#   wave: square, saw, tri, sine, supersaw, fm, organ, flute, fsaw, fsquare,
+#         pluck (plucked string), vox (sung "ah"), pwm (pulse of moving width)
 #   a, d, s, r: envelope (seconds, sustain level); gate: fraction of the note held
 #   duty, detune (cents), vib (semitones), vib_rate, vib_delay,
 #   pdrop (semitones at onset), ptime, ratio/index/idecay (fm),
-#   cut, cut_env, cut_decay, res (filtered waves), drive, fifth (power chord)
+#   cut, cut_env, cut_decay, res (filtered waves), cut_rise (a filter that
+#   opens over that many seconds instead of closing: brass), bright (pluck),
+#   pwm_rate, drive, fifth (power chord), octave (adds the octave below)
 
 BASE_INST = dict(wave="square", a=0.004, d=0.12, s=0.7, r=0.06, gate=0.9, duty=0.5,
                  detune=0.0, vib=0.0, vib_rate=5.5, vib_delay=0.15, pdrop=0.0,
                  ptime=0.03, ratio=1.0, index=0.0, idecay=0.3, cut=2000.0,
-                 cut_env=0.0, cut_decay=0.15, res=0.0, drive=0.0, fifth=False)
+                 cut_env=0.0, cut_decay=0.15, res=0.0, cut_rise=0.0, bright=1.0,
+                 pwm_rate=0.7, drive=0.0, fifth=False, octave=0.0)
 
 
 def inst(**kw):
@@ -234,8 +247,32 @@ def render_note(ins, midi, dur, vel, seed=0):
             breath = filt(noise(n, seed), band_gain(f0 * 1.5, f0 * 6.0))
             return y + 0.5 * breath * np.exp(-t / 0.08) + 0.12 * breath
         if w in ("fsaw", "fsquare"):
-            cut = ins["cut"] + ins["cut_env"] * np.exp(-t / ins["cut_decay"])
+            if ins["cut_rise"]:
+                cut = ins["cut"] + ins["cut_env"] * (1.0 - np.exp(-t / ins["cut_rise"]))
+            else:
+                cut = ins["cut"] + ins["cut_env"] * np.exp(-t / ins["cut_decay"])
             return filtered_harmonics(ph, f0, cut, ins["res"], w == "fsquare")
+        if w == "pluck":
+            # each harmonic dies faster than the one below it, as on a string
+            y = np.zeros(n)
+            for k in range(1, int(min(40, 0.45 * SR / f0)) + 1):
+                dec = 1.0 / (1.5 + k * k * 1.2 * f0 / 440.0 / ins["bright"])
+                y += np.sin(TAU * k * ph + 0.3 * k) / k * np.exp(-t / dec)
+            return y * 0.7
+        if w == "vox":
+            # harmonics weighted by the formants of an open "ah"
+            y = np.zeros(n)
+            for k in range(1, int(min(60, 0.45 * SR / f0)) + 1):
+                fk = k * f0
+                g = (np.exp(-((fk - 750.0) / 220.0) ** 2) + 0.6 * np.exp(-((fk - 1200.0) / 260.0) ** 2)
+                     + 0.25 * np.exp(-((fk - 2600.0) / 400.0) ** 2) + 0.15 / k)
+                y += g * np.sin(TAU * k * ph)
+            return y * 1.2
+        if w == "pwm":
+            duty = 0.5 + 0.38 * np.sin(TAU * ins["pwm_rate"] * t + 0.7)
+            tt = ph % 1.0
+            y = np.where(tt < duty, 1.0, -1.0) + _blep(tt, dt) - _blep((tt - duty) % 1.0, dt)
+            return y - (2.0 * duty - 1.0)
         raise ValueError(w)
 
     y = voice(ph, dt)
@@ -245,6 +282,8 @@ def render_note(ins, midi, dur, vel, seed=0):
     if ins["fifth"]:
         c = 2.0 ** (7 / 12.0)
         y = 0.6 * y + 0.45 * voice(ph * c + 0.25, dt * c)
+    if ins["octave"]:
+        y = y + ins["octave"] * voice(ph * 0.5 + 0.1, dt * 0.5)
     if ins["drive"]:
         y = np.tanh(ins["drive"] * y) / np.tanh(ins["drive"])
     return y * envelope(n_gate, n, ins["a"], ins["d"], ins["s"], ins["r"]) * vel
@@ -304,6 +343,48 @@ def drum(kind, seed, **p):
         t = tt(0.05)
         f = p.get("f", 2600)
         y = np.sin(TAU * f * t + 2.0 * np.sin(TAU * f * 1.41 * t)) * np.exp(-t / 0.008)
+    elif kind == "taiko":
+        t = tt(p.get("len", 0.7))
+        f = p.get("f1", 62) + (p.get("f0", 110) - p.get("f1", 62)) * np.exp(-t / 0.05)
+        y = np.sin(TAU * np.cumsum(f) / SR) * np.exp(-t / p.get("decay", 0.28))
+        y += 0.35 * np.sin(TAU * np.cumsum(f * 1.58) / SR) * np.exp(-t / 0.09)
+        y += 0.3 * filt(noise(len(t), seed), band_gain(150, 1500)) * np.exp(-t / 0.025)
+    elif kind == "rim":
+        t = tt(0.08)
+        f = p.get("f", 1750)
+        y = np.sin(TAU * f * t) * np.exp(-t / 0.012) + 0.6 * np.sin(TAU * f * 0.53 * t) * np.exp(-t / 0.02)
+        y += 0.8 * filt(noise(len(t), seed), band_gain(1500, 7000)) * np.exp(-t / 0.004)
+    elif kind == "ride":
+        t = tt(p.get("len", 0.9))
+        ring = sum(g * np.sin(TAU * f * t + i) for i, (f, g) in
+                   enumerate(((2960, 1.0), (3710, 0.7), (4890, 0.5), (6340, 0.35), (8120, 0.2))))
+        nz = filt(noise(len(t), seed), highpass_gain(5000, 2))
+        y = (0.3 * ring * np.exp(-t / p.get("decay", 0.2)) + nz * np.exp(-t / 0.06)) * 0.8
+    elif kind == "china":
+        t = tt(1.0)
+        nz = filt(noise(len(t), seed), band_gain(1800, 9000))
+        ring = sum(np.sin(TAU * f * t + i) for i, f in enumerate((1530, 2270, 3390, 4410))) / 4.0
+        y = (nz + 0.4 * ring) * np.exp(-t / p.get("decay", 0.3)) * np.minimum(t / 0.002, 1.0)
+    elif kind == "tamb":
+        t = tt(0.22)
+        nz = filt(noise(len(t), seed), highpass_gain(6500, 3))
+        ring = np.sin(TAU * 7400 * t) + np.sin(TAU * 9300 * t + 1.0)
+        env = np.exp(-t / 0.05) + 0.6 * np.exp(-np.maximum(t - 0.018, 0.0) / 0.04) * (t > 0.018)
+        y = (nz + 0.25 * ring) * env * 0.8
+    elif kind == "cowbell":
+        t = tt(0.25)
+        y = (pulse(540 * t, np.full(len(t), 540 / SR), 0.5) + pulse(800 * t, np.full(len(t), 800 / SR), 0.5))
+        y = filt(y, band_gain(400, 4000)) * np.exp(-t / 0.07) * 0.5
+    elif kind == "timp":
+        t = tt(1.2)
+        f = p.get("f", 87.3)
+        y = (np.sin(TAU * f * t) + 0.5 * np.sin(TAU * f * 1.5 * t + 1) + 0.25 * np.sin(TAU * f * 1.98 * t + 2))
+        y *= np.exp(-t / p.get("decay", 0.5))
+        y += 0.3 * filt(noise(len(t), seed), band_gain(100, 1200)) * np.exp(-t / 0.02)
+    elif kind == "chipkick":
+        t = tt(0.12)
+        f = 50 + 200 * np.exp(-t / 0.02)
+        y = tri(np.cumsum(f) / SR) * np.exp(-t / 0.05)
     elif kind == "drop":
         t = tt(0.16)
         f = 350 + 900 * (1.0 - np.exp(-t / 0.04))
@@ -552,6 +633,11 @@ class Tune:
                 assert n == self.spb, (c["name"], name)
                 out += [(self.when(b * self.spb + st), name, 0, v) for st, _, v in notes]
             ev["drum:" + name] = out
+        # sections: a part may rest in some bars (a breakdown, an intro)
+        bar_len = self.spb * self.step
+        for name, bars in c.get("mute", {}).items():
+            key = name if name in ev else "drum:" + name
+            ev[key] = [e for e in ev[key] if int(e[0] // bar_len) not in bars]
         return ev
 
 
@@ -647,6 +733,24 @@ def mix_parts(parts, length, loop, rev_time=1.2, rev_damp=5000, seed=1):
     for ch in range(2):
         master[:, ch] = spectral(master[:, ch], highpass_gain(28, 2)) if loop else filt(master[:, ch], highpass_gain(28, 2))
     return master
+
+
+def loudest(x, window=0.1):
+    """RMS in dB of the loudest `window` seconds (all channels)."""
+    p = x ** 2 if x.ndim == 1 else np.mean(x ** 2, axis=1)
+    n = int(window * SR)
+    c = np.concatenate(([0.0], np.cumsum(p)))
+    if len(p) <= n:
+        return 10.0 * np.log10(c[-1] / n)
+    return 10.0 * np.log10(np.max(c[n:] - c[:-n]) / n)
+
+
+def level_effect(x, name):
+    """Scales an effect to its level against the music."""
+    want = MUSIC_RMS_DB + EFFECT_LEVEL_DB[name] - (MONO_DB if x.ndim == 1 else 0.0)
+    y = x * db(want - loudest(x))
+    assert np.max(np.abs(y)) <= db(EFFECT_PEAK_CEIL_DB), (name, 20 * np.log10(np.max(np.abs(y))))
+    return y
 
 
 def normalise(x, peak_db, rms_db=None):
@@ -778,15 +882,22 @@ def tune(**cfg):
     TUNES.append(cfg)
 
 
-# Menu: the match begins. Bright D major chip tune, square lead over a bouncing triangle bass.
-tune(name="shiaikaishida", seed=11, root=62, mode="ionian", bpm=140, bars=8,
-     prog=[0, 4, 5, 3, 0, 4, 3, 4],
-     form=["A", "A2", "B", "C"],
+# Menu: the match begins. Bright D major chip tune in three sections (34 s before
+# it repeats): a square lead with echo over a bouncing triangle bass and chip
+# drums; a middle part in the relative minor where the drums thin out to the kick
+# and a thin pulse arpeggio carries the beat; then the opening again.
+tune(name="shiaikaishida", seed=11, root=62, mode="ionian", bpm=140, bars=20,
+     prog=[0, 4, 5, 3, 0, 4, 3, 4,
+           5, 3, 4, 0, 5, 3, 1, 4,
+           0, 4, 3, 4],
+     form=["A", "A2", "B", "C", "D", "D2", "E", "E2", "A", "C"],
      rhythm=dict(A="x.x.x.xxx---x.x.|x.x.x.x.x---x---",
                  B="x---x---x-x-x---|x-x-x-x-x-------",
-                 C="x.x.x.xxx---x.x.|x---x---x-------"),
+                 C="x.x.x.xxx---x.x.|x---x---x-------",
+                 D="x-----x-x-----x-|x---x---x-------",
+                 E="x.x.x.x.x.x.x---|x-----x-x-------"),
      mel_deg=7, mel_span=5,
-     bass=["R.R.O.R.R.R.O.R."], bass_oct=-2,
+     bass=["R.R.O.R.R.R.O.R.", "R.R.O.R.R.R.O.a."], bass_oct=-2,
      chords=dict(rhythm=["x.xxx.xxx.xxx.xx"], center=66, order="updown"),
      parts=["lead", "bass"],
      inst=dict(lead=S(wave="square", duty=0.25, s=0.6, d=0.15, vib=0.15, vib_delay=0.2, r=0.05),
@@ -794,13 +905,15 @@ tune(name="shiaikaishida", seed=11, root=62, mode="ionian", bpm=140, bars=8,
                chords=S(wave="square", duty=0.125, d=0.05, s=0.2, r=0.03, gate=0.5)),
      mix=dict(lead=M(0.42, 0.0, 0.15, echo_steps(140, 3, 0.3, 0.18)),
               bass=M(0.55), chords=M(0.12, 0.35, 0.1)),
-     kit=dict(kick=dict(mix=M(0.7), f0=150, decay=0.12),
+     kit=dict(kick=dict(kind="chipkick", mix=M(0.6)),
               snare=dict(mix=M(0.4, 0.0, 0.1), chip=True, decay=0.08, body=0.3),
               hat=dict(mix=M(0.16, -0.3), chip=True, decay=0.025)),
-     drums=dict(kick=["x.......x.x....."], snare=[BACK], hat=[EIGHTHS]),
-     fill=dict(snare="....x.......xxxx"))
+     drums=dict(kick=["x.......x.x.....", "x.......x.x...x."], snare=[BACK], hat=[EIGHTHS]),
+     fill=dict(snare="....x.......xxxx"),
+     mute=dict(chords=[0, 1, 2, 3], snare=[8, 9, 10, 11], hat=[8, 9, 10, 11, 12, 13]))
 
-# Stage 0, grassland: cheerful G major, bright square lead with echo, sparkling arpeggio.
+# Stage 0, grassland: cheerful G major, square lead with echo over plucked-string
+# arpeggios, tambourine and shaker instead of a drum kit's snare and hats.
 tune(name="moyashitsukusuze", seed=100, root=67, mode="ionian", bpm=132, bars=8,
      prog=[0, 3, 4, 0, 5, 3, 1, 4],
      form=["A", "A2", "B", "C"],
@@ -809,20 +922,22 @@ tune(name="moyashitsukusuze", seed=100, root=67, mode="ionian", bpm=132, bars=8,
                  C="x-x-x-x-x--.x.x.|x---x---x-----.."),
      mel_deg=3, mel_span=5,
      bass=["R...F...R...F...", "R...F...R.T.F..."], bass_oct=-2,
-     chords=dict(rhythm=["xxxxxxxxxxxxxxxx"], center=79, octaves=2, order="up"),
+     chords=dict(rhythm=["x.x.x.x.x.x.x.x."], center=74, octaves=2, order="up"),
      parts=["lead", "bass"],
      inst=dict(lead=S(wave="square", duty=0.5, s=0.55, d=0.2, vib=0.12, r=0.08),
                bass=S(wave="tri", s=0.8, gate=0.7, r=0.04),
-               chords=S(wave="square", duty=0.125, d=0.06, s=0.0, r=0.02, gate=0.6)),
-     mix=dict(lead=M(0.38, 0.05, 0.18, echo_steps(132, 3, 0.35, 0.22)),
-              bass=M(0.6), chords=M(0.09, -0.4, 0.15)),
-     kit=dict(kick=dict(mix=M(0.6), f0=140, decay=0.12),
-              snare=dict(mix=M(0.32, 0.0, 0.15), decay=0.08),
-              hat=dict(mix=M(0.14, 0.3), decay=0.03)),
-     drums=dict(kick=["x.....x.x......."], snare=[BACK], hat=[OFFBEAT]),
-     fill=dict(snare="....x.......x.xx"))
+               chords=S(wave="pluck", bright=1.5, a=0.002, s=1.0, r=0.1, gate=1.0)),
+     mix=dict(lead=M(0.36, 0.05, 0.18, echo_steps(132, 3, 0.35, 0.22)),
+              bass=M(0.6), chords=M(0.2, -0.4, 0.2)),
+     kit=dict(kick=dict(mix=M(0.55), f0=120, decay=0.12),
+              tamb=dict(mix=M(0.22, 0.35, 0.15)),
+              hat=dict(kind="shaker", mix=M(0.14, -0.3))),
+     drums=dict(kick=["x.....x.x......."], tamb=[BACK], hat=[EIGHTHS]),
+     fill=dict(tamb="....x.......x.xx"))
 
-# Stage 1, rocky mountain: driving E minor, distorted power-chord lead, galloping bass.
+# Stage 1, rocky mountain: a power trio in E minor. Distorted power-chord lead,
+# galloping bass, a rock kit played on the ride cymbal with tom fills and a
+# crash every eight bars; no arpeggio, no pad.
 tune(name="chikarawodashikire", seed=101, root=64, mode="aeolian", bpm=150, bars=12,
      prog=[0, 0, 5, 6, 0, 0, 5, 6, 3, 3, 5, 6],
      form=["A", "A2", "B", "A", "B2", "C"],
@@ -836,15 +951,18 @@ tune(name="chikarawodashikire", seed=101, root=64, mode="aeolian", bpm=150, bars
                bass=S(wave="square", duty=0.4, drive=1.5, s=0.8, gate=0.75, r=0.03)),
      mix=dict(lead=M(0.3, 0.0, 0.12, lp=4500),
               bass=M(0.38, 0.0, 0.0, lp=1400)),
-     kit=dict(kick=dict(mix=M(0.8), f0=170, f1=45, decay=0.14, drive=2.0),
-              snare=dict(mix=M(0.5, 0.0, 0.18), decay=0.11, body=0.7, tone=170),
-              hat=dict(mix=M(0.14, 0.25), decay=0.035),
-              crash=dict(mix=M(0.2, -0.3, 0.1), decay=0.6)),
-     drums=dict(kick=["x.x...x.x.x...x."], snare=["....X.......X..."], hat=[EIGHTHS],
-                crash=["x...............", "", "", ""]),
-     fill=dict(snare="....X.......XoXX", kick="x.x...x.x.x.x.x."))
+     kit=dict(kick=dict(mix=M(0.75), f0=120, f1=45, decay=0.16),
+              snare=dict(mix=M(0.5, 0.0, 0.2), decay=0.14, body=0.9, tone=160, lo=600, hi=6000),
+              ride=dict(mix=M(0.16, 0.3, 0.1)),
+              tom=dict(mix=M(0.4, -0.25, 0.15), f0=150, f1=85),
+              crash=dict(mix=M(0.18, -0.3, 0.1), decay=0.8)),
+     drums=dict(kick=["x.....x...x.....", "x.....x...x...x."], snare=["....x.......x..."],
+                ride=["X.o.x.o.X.o.x.o."], tom=[""],
+                crash=["x...............", "", "", "", "", "", "", ""]),
+     fill=dict(tom="........x.xxx.x.", snare="....x..........."))
 
-# Stage 2, snowfield: fast F# minor, glassy FM bells over a quick shaker groove.
+# Stage 2, snowfield: fast F# minor, glassy FM bells over a quick shaker groove
+# with rim clicks, a soft pad behind.
 tune(name="kakeroginnnogennya", seed=102, root=66, mode="aeolian", bpm=172, bars=16,
      prog=[0, 5, 2, 6, 0, 5, 3, 4, 0, 5, 2, 6, 3, 5, 6, 6],
      form=["A", "A2", "B", "B2", "A", "A2", "B", "C"],
@@ -864,10 +982,10 @@ tune(name="kakeroginnnogennya", seed=102, root=66, mode="aeolian", bpm=172, bars
               pad=M(0.05, -0.2, 0.4, lp=2500)),
      rev_time=2.0,
      kit=dict(kick=dict(mix=M(0.55), f0=130, decay=0.1),
-              snare=dict(mix=M(0.3, 0.0, 0.25), decay=0.07, lo=2000, body=0.2),
+              snare=dict(kind="rim", mix=M(0.22, 0.0, 0.3), f=2300),
               hat=dict(kind="shaker", mix=M(0.18, 0.35))),
-     drums=dict(kick=["x.....x...x....."], snare=[BACK], hat=[SIXTEENTHS]),
-     fill=dict(snare="....x.......xxxx"))
+     drums=dict(kick=["x.........x.....", "x.........x...x."], snare=["....x.....x.x..."], hat=[SIXTEENTHS]),
+     fill=dict(snare="....x.....x.xxxx"))
 
 # Stage 3, night sky: slow E-flat lydian, soft flute line, twinkling bells with long echoes.
 tune(name="ryuuseinokirameki", seed=103, root=63, mode="lydian", bpm=84, bars=8,
@@ -914,7 +1032,9 @@ tune(name="wakuseinodekaimushi", seed=104, root=60, mode="dorian", bpm=124, bars
               ohat=dict(kind="hat", mix=M(0.1, -0.3), decay=0.15)),
      drums=dict(kick=[FOUR], snare=[BACK], hat=["xox.xox.xox.xox."], ohat=[OFFBEAT]))
 
-# Stage 5, purgatory: fast D harmonic minor, heavily distorted saws, pounding drums.
+# Stage 5, purgatory: fast D harmonic minor. A buzzing driven pulse-width lead,
+# a resonant sixteenth-note arpeggio, a pedal bass in eighths and a double
+# kick under snare and china cymbal.
 tune(name="arashinomajin", seed=105, root=62, mode="harmonic", bpm=184, bars=16,
      prog=[0, 0, 5, 4, 0, 0, 5, 4, 3, 3, 0, 0, 5, 5, 4, 4],
      form=["A", "A2", "B", "C0", "A", "A2", "B", "C"],
@@ -923,21 +1043,21 @@ tune(name="arashinomajin", seed=105, root=62, mode="harmonic", bpm=184, bars=16,
                  C0="x---x---x-x-x-x-|x-------x-------",
                  C="x.x.x.x.x---x---|x---x---x-------"),
      mel_deg=7, mel_span=5,
-     bass=["R.O.R.O.R.O.R.O."], bass_oct=-2,
-     parts=["lead", "bass", "harm"], harm_iv=-7,
-     inst=dict(lead=S(wave="saw", drive=4.0, detune=12, s=0.85, vib=0.25, vib_rate=6.5, r=0.05),
-               harm=S(wave="square", duty=0.3, drive=3.0, s=0.8, r=0.05),
-               bass=S(wave="saw", drive=3.0, s=0.8, gate=0.8, r=0.03)),
-     mix=dict(lead=M(0.26, 0.15, 0.12, lp=5000),
-              harm=M(0.12, -0.25, 0.1, lp=2500),
-              bass=M(0.3, 0.0, 0.0, lp=1200)),
-     kit=dict(kick=dict(mix=M(0.75), f0=190, f1=50, decay=0.1, drive=2.5),
+     bass=["R.R.R.R.R.R.R.R.", "R.R.R.R.R.R.a.a."], bass_oct=-2,
+     chords=dict(rhythm=["xxxxxxxxxxxxxxxx"], center=62, octaves=2, order="updown"),
+     parts=["lead", "bass"],
+     inst=dict(lead=S(wave="pwm", pwm_rate=1.3, drive=3.0, s=0.85, vib=0.25, vib_rate=6.5, r=0.05),
+               bass=S(wave="saw", drive=3.0, s=0.8, gate=0.6, r=0.03),
+               chords=S(wave="fsaw", cut=500, cut_env=2500, cut_decay=0.04, res=2.0, d=0.05, s=0.1, gate=0.8, r=0.03)),
+     mix=dict(lead=M(0.26, 0.1, 0.12, lp=4500),
+              bass=M(0.32, 0.0, 0.0, lp=900),
+              chords=M(0.14, -0.3, 0.1, echo_steps(184, 3, 0.3, 0.2))),
+     kit=dict(kick=dict(mix=M(0.5), f0=200, f1=55, decay=0.06, drive=2.0),
               snare=dict(mix=M(0.5, 0.0, 0.15), decay=0.1, body=0.7),
-              hat=dict(mix=M(0.14, 0.3), decay=0.03),
-              crash=dict(mix=M(0.2, -0.3, 0.1), decay=0.5)),
-     drums=dict(kick=["x.x.x.x.x.x.x.x."], snare=["....X.......X..."], hat=["x.xxx.xxx.xxx.xx"],
-                crash=["x...............", "", "", ""]),
-     fill=dict(snare="....X...X.X.XXXX"))
+              china=dict(mix=M(0.16, 0.3, 0.1))),
+     drums=dict(kick=["XoxoXoxoXoxoXoxo"], snare=["....X.......X..."], china=[FOUR]),
+     fill=dict(snare="....X...X.X.XXXX"),
+     mute=dict(chords=[0, 1, 2, 3]))
 
 # Stage 6, dimension: A-flat lydian dominant in 7/8, thin pulse lead and clockwork ticks.
 tune(name="karakurinobousou", seed=106, root=68, mode="lyddom", bpm=136, bars=12, steps=14,
@@ -1029,7 +1149,9 @@ tune(name="yudanhakinmotsu", seed=109, root=61, mode="phrygian", bpm=100, bars=8
               hat=dict(mix=M(0.12, 0.3), decay=0.02)),
      drums=dict(kick=["x..x............"], hat=[OFFBEAT]))
 
-# Stage 10, galaxy: B minor at speed, detuned supersaw lead, rushing FM arpeggio.
+# Stage 10, galaxy: B minor at speed. Detuned supersaw lead with ping-pong echo,
+# a rushing FM arpeggio, an octave-jumping bass, a wide slow pad, and a
+# four-on-the-floor kick with a big reverberant snare and light closed hats.
 tune(name="galaxyattack", seed=110, root=71, mode="aeolian", bpm=156, bars=12,
      prog=[0, 5, 2, 6, 0, 5, 2, 6, 3, 5, 6, 4],
      form=["A", "A2", "B", "A", "B2", "C"],
@@ -1037,21 +1159,23 @@ tune(name="galaxyattack", seed=110, root=71, mode="aeolian", bpm=156, bars=12,
                  B="x.x.x.x.x.x.x.x.|x---x---x---x---",
                  C="x---x---x-x-x---|x---x---x-------"),
      mel_deg=0, mel_span=5,
-     bass=["R.RO.RR.R.RO.RR."], bass_oct=-3,
+     bass=["RoRoRoRoRoRoRoRo"], bass_oct=-3,
      chords=dict(rhythm=["xxxxxxxxxxxxxxxx"], center=78, octaves=2, order="updown"),
-     parts=["lead", "bass"],
+     parts=["lead", "bass", "pad"], pad_center=66,
      inst=dict(lead=S(wave="supersaw", detune=18, s=0.8, vib=0.15, r=0.1),
-               bass=S(wave="square", duty=0.5, s=0.8, gate=0.6, r=0.03),
-               chords=S(wave="fm", ratio=2.0, index=1.8, idecay=0.05, a=0.002, d=0.08, s=0.1, r=0.05, gate=0.8)),
-     mix=dict(lead=M(0.34, 0.0, 0.25, echo_steps(156, 3, 0.35, 0.2), lp=5500),
-              bass=M(0.42, 0.0, 0.0, lp=1000),
-              chords=M(0.12, 0.0, 0.2, echo_steps(156, 3, 0.45, 0.4))),
-     rev_time=1.8,
+               bass=S(wave="fsaw", cut=600, cut_env=900, cut_decay=0.05, s=0.7, gate=0.55, r=0.02),
+               chords=S(wave="fm", ratio=2.0, index=1.8, idecay=0.05, a=0.002, d=0.08, s=0.1, r=0.05, gate=0.8),
+               pad=S(wave="supersaw", detune=22, a=0.6, d=0.8, s=0.8, r=0.6, gate=1.0)),
+     mix=dict(lead=M(0.32, 0.0, 0.25, echo_steps(156, 3, 0.35, 0.2), lp=5500),
+              bass=M(0.45),
+              chords=M(0.11, 0.0, 0.2, echo_steps(156, 3, 0.45, 0.4)),
+              pad=M(0.05, 0.0, 0.5, lp=2000)),
+     rev_time=2.4,
      kit=dict(kick=dict(mix=M(0.7), f0=170, decay=0.14),
-              snare=dict(mix=M(0.38, 0.0, 0.25), decay=0.1),
-              hat=dict(mix=M(0.13, 0.3), decay=0.025)),
+              snare=dict(mix=M(0.36, 0.0, 0.7), decay=0.12, body=0.4, lo=1200),
+              hat=dict(mix=M(0.08, 0.3), decay=0.02, lo=9000)),
      drums=dict(kick=[FOUR], snare=[BACK], hat=[SIXTEENTHS]),
-     fill=dict(snare="....x.......xoxx"))
+     mute=dict(snare=[0], hat=[0, 1]))
 
 # Stage 11, evil: B-flat harmonic minor, slow menacing organ and a half-time beat.
 tune(name="jaakunakokoro", seed=111, root=58, mode="harmonic", bpm=112, bars=8,
@@ -1077,56 +1201,61 @@ tune(name="jaakunakokoro", seed=111, root=58, mode="harmonic", bpm=112, bars=8,
      drums=dict(kick=["x.......x.x....."], snare=["........X......."], hat=[EIGHTHS], tom=[""]),
      fill=dict(tom="........x.x.x.xx", snare=""))
 
-# Stage 12, justice: heroic E major, brass in thirds, martial snare, eighth-note bass.
-tune(name="tekichihesennyuuseyo", seed=112, root=64, mode="ionian", bpm=144, bars=12,
+# Stage 12, justice: heroic E major in a galloping 12/8. Swelling brass in
+# thirds, a string arpeggio in triplets, timpani on the beats, a snare
+# gallop and a crash every four bars.
+tune(name="tekichihesennyuuseyo", seed=112, root=64, mode="ionian", bpm=96, bars=12, steps=12,
+     strong=(0, 3, 6, 9),
      prog=[0, 3, 4, 0, 5, 3, 1, 4, 3, 4, 5, 4],
      form=["A", "A2", "B", "A", "B2", "C"],
-     rhythm=dict(A="x--x--x-x---x---|x-x-x-x-x-------",
-                 B="x---x---x-x-x---|x--x--x-x-------",
-                 C="x--x--x-x---x---|x---x---x-------"),
+     rhythm=dict(A="x--x-xx-----|x-xx-xx-----",
+                 B="x-----x--x-x|x-----x-----",
+                 C="x--x-xx-----|x-----x-----"),
      mel_deg=7, mel_span=5,
-     bass=["R.R.R.R.R.R.R.R.", "R.R.R.R.F.F.a.a."], bass_oct=-2,
-     chords=dict(rhythm=["x...x...x...x.x."], center=64, block=True),
+     bass=["R-----F-----", "R-----F--a--"], bass_oct=-2,
+     chords=dict(rhythm=["x.xx.xx.xx.x"], center=64, octaves=2, order="up"),
      parts=["lead", "harm", "bass"], harm_iv=-2,
-     inst=dict(lead=S(wave="fsaw", cut=1200, cut_env=2500, cut_decay=0.12, a=0.02, s=0.85, vib=0.15, r=0.08),
-               harm=S(wave="fsaw", cut=1000, cut_env=1500, cut_decay=0.12, a=0.02, s=0.85, r=0.08),
-               bass=S(wave="square", duty=0.5, s=0.8, gate=0.7, r=0.03),
-               chords=S(wave="square", duty=0.25, d=0.08, s=0.3, gate=0.5, r=0.03)),
-     mix=dict(lead=M(0.38, 0.1, 0.2), harm=M(0.2, -0.2, 0.2), bass=M(0.4, 0.0, 0.0, lp=1500),
-              chords=M(0.08, 0.3, 0.15, lp=3000)),
-     kit=dict(kick=dict(mix=M(0.65), f0=150, decay=0.14),
-              snare=dict(mix=M(0.4, 0.0, 0.18), decay=0.1, body=0.5),
-              hat=dict(mix=M(0.12, 0.3), decay=0.03),
-              crash=dict(mix=M(0.18, -0.3, 0.1), decay=0.5)),
-     drums=dict(kick=["x.......x.x....."], snare=["....x.......x..o"], hat=[EIGHTHS],
-                crash=["x...............", "", "", ""]),
-     fill=dict(snare="x.xxx.xxx.xxXXXX"))
+     inst=dict(lead=S(wave="fsaw", cut=700, cut_env=2600, cut_rise=0.12, a=0.03, s=0.85, vib=0.15, r=0.12),
+               harm=S(wave="fsaw", cut=600, cut_env=1600, cut_rise=0.12, a=0.03, s=0.85, r=0.12),
+               bass=S(wave="fsaw", cut=400, cut_env=300, cut_rise=0.1, a=0.02, s=0.9, gate=0.9, r=0.1),
+               chords=S(wave="fsaw", cut=1800, cut_env=1500, cut_decay=0.05, a=0.004, d=0.1, s=0.4, gate=0.7, r=0.05)),
+     mix=dict(lead=M(0.38, 0.15, 0.25), harm=M(0.22, -0.2, 0.25), bass=M(0.5),
+              chords=M(0.09, 0.35, 0.2)),
+     rev_time=1.8,
+     kit=dict(timp=dict(mix=M(0.5, -0.1, 0.2), f=82.4),
+              snare=dict(mix=M(0.26, 0.1, 0.2), decay=0.07, body=0.3),
+              crash=dict(mix=M(0.16, -0.3, 0.2), decay=0.7)),
+     drums=dict(timp=["x.....x.....", "x.....x..x.."], snare=["X.ox.ox.ox.o"],
+                crash=["x...........", "", "", ""]),
+     fill=dict(snare="X.xX.xX.xXxX", timp="x..x..x..xxx"))
 
-# Stage 13, decisive battle: A minor epic, supersaw lead with octave double, tom fills.
+# Stage 13, decisive battle: A minor battle drums. A sung "ah" lead in thirds
+# over a low string ostinato in sixteenths and a pulsing octave bass; the
+# drums are taiko: a big low drum, a higher one and rim clicks, no cymbals.
 tune(name="tsudoeerabareshisenshi", seed=113, root=69, mode="aeolian", bpm=164, bars=16,
      prog=[0, 5, 6, 0, 0, 5, 6, 6, 3, 5, 6, 0, 3, 5, 6, 4],
      form=["A", "A2", "B", "B2", "A", "A2", "B", "C"],
-     rhythm=dict(A="x---x-x-x---x---|x-x-x-x-x---x---",
-                 B="x-------x-------|x---x---x---x---",
-                 C="x---x-x-x---x---|x---x---x-------"),
+     rhythm=dict(A="x-------x---x---|x-------x-------",
+                 B="x---x---x-------|x-----------x---",
+                 C="x-------x---x---|x---x---x-------"),
      mel_deg=7, mel_span=5,
-     bass=["R.R.R.R.O.R.R.R.", "R.R.R.R.O.R.a.a."], bass_oct=-2,
-     chords=dict(rhythm=["xxxxxxxxxxxxxxxx"], center=69, octaves=2, order="up"),
-     parts=["lead", "harm", "bass"], harm_iv=-7,
-     inst=dict(lead=S(wave="supersaw", detune=15, a=0.01, s=0.85, vib=0.2, r=0.08),
-               harm=S(wave="square", duty=0.5, s=0.8, r=0.06),
-               bass=S(wave="fsaw", cut=500, cut_env=1200, cut_decay=0.05, s=0.7, gate=0.7, r=0.03, drive=1.5),
-               chords=S(wave="square", duty=0.25, d=0.05, s=0.2, gate=0.6, r=0.02)),
-     mix=dict(lead=M(0.3, 0.05, 0.2, lp=5500), harm=M(0.12, -0.25, 0.15, lp=2500),
-              bass=M(0.5), chords=M(0.08, 0.35, 0.1, lp=3500)),
-     kit=dict(kick=dict(mix=M(0.75), f0=170, decay=0.13, drive=1.5),
-              snare=dict(mix=M(0.45, 0.0, 0.2), decay=0.11, body=0.6),
-              hat=dict(mix=M(0.12, 0.3), decay=0.025),
-              crash=dict(mix=M(0.2, -0.3, 0.1), decay=0.55),
-              tom=dict(mix=M(0.35, -0.2, 0.15))),
-     drums=dict(kick=["x.x...x.x.x...x."], snare=["....X.......X..."], hat=[SIXTEENTHS],
-                crash=["x...............", "", "", ""], tom=[""]),
-     fill=dict(tom="........xxx.xx.x", snare="....X.......X..."))
+     bass=["R-----R-R-------", "R-----R-R---a---"], bass_oct=-2,
+     chords=dict(rhythm=["xoxxxoxxxoxxxoxx"], center=57, octaves=2, order="updown"),
+     parts=["lead", "harm", "bass"], harm_iv=-2,
+     inst=dict(lead=S(wave="vox", a=0.06, d=0.3, s=0.9, vib=0.2, vib_rate=5.0, vib_delay=0.2, r=0.25, gate=0.95),
+               harm=S(wave="vox", a=0.08, d=0.3, s=0.9, vib=0.15, vib_rate=4.6, vib_delay=0.25, r=0.25, gate=0.95),
+               bass=S(wave="fsaw", cut=300, cut_env=700, cut_decay=0.1, s=0.8, gate=0.9, r=0.08, octave=0.5),
+               chords=S(wave="fsaw", cut=900, cut_env=1400, cut_decay=0.04, a=0.003, d=0.06, s=0.3, gate=0.7, r=0.03)),
+     mix=dict(lead=M(0.42, 0.1, 0.35), harm=M(0.26, -0.2, 0.35),
+              bass=M(0.42, 0.0, 0.0, lp=900), chords=M(0.15, -0.1, 0.15)),
+     rev_time=2.0, rev_damp=4000,
+     kit=dict(taiko=dict(mix=M(0.45, 0.0, 0.25)),
+              hi=dict(kind="taiko", mix=M(0.3, 0.3, 0.2), f0=210, f1=140, decay=0.12),
+              rim=dict(mix=M(0.16, -0.35, 0.1))),
+     drums=dict(taiko=["x.....x.x.......", "x.....x.x.....x."], hi=["....x.......x.xx"],
+                rim=["..x...x...x...x."]),
+     fill=dict(taiko="x.x.x.x.x.x.xxxx", hi="x...x...xxxxXXXX"),
+     mute=dict(harm=[8, 9]))
 
 # Stage 14, shadow: slow G phrygian in 3/4, a lonely wavering sine and distant bells.
 tune(name="koregaanokiminanoka", seed=114, root=67, mode="phrygian", bpm=72, bars=8, steps=12,
@@ -1160,10 +1289,10 @@ def fall():
     n = int(0.82 * SR)
     t = np.arange(n) / SR
     x = np.clip(t / 0.56, 0.0, 1.0)
-    f = 1700.0 * (240.0 / 1700.0) ** (x ** 1.4) * 2.0 ** (0.08 * np.sin(TAU * 9.0 * t) / 12.0)
+    f = 1500.0 * (240.0 / 1500.0) ** (x ** 1.4) * 2.0 ** (0.08 * np.sin(TAU * 9.0 * t) / 12.0)
     ph = np.cumsum(f) / SR
-    amp = np.minimum(t / 0.01, 1.0) * (1.0 - 0.55 * x) * np.clip((0.6 - t) / 0.04, 0.0, 1.0)
-    whistle = (np.sin(TAU * ph) + 0.15 * np.sin(TAU * 2 * ph)) * amp
+    amp = np.minimum(t / 0.015, 1.0) * (1.0 - 0.5 * x) * np.clip((0.6 - t) / 0.04, 0.0, 1.0)
+    whistle = (np.sin(TAU * ph) + 0.12 * np.sin(TAU * 2 * ph)) * amp
     t2 = np.clip(t - 0.58, 0.0, None)
     on = t >= 0.58
     fth = 40.0 + 70.0 * np.exp(-t2 / 0.03)
@@ -1171,32 +1300,35 @@ def fall():
     thud += 0.5 * filt(noise(n, 3), lowpass_gain(500, 2)) * np.exp(-t2 / 0.04)
     y = whistle + 0.9 * thud * on
     y[-int(0.02 * SR):] *= np.linspace(1.0, 0.0, int(0.02 * SR))
-    return normalise(y, EFFECT_PEAK_DB)
+    return level_effect(y, "fall06.wav")
 
 
 def metal():
-    """Short metallic clang: inharmonic partials, a bright click."""
-    n = int(0.24 * SR)
+    """Hit: a short dry knock. A low thock with a little pitch drop, three
+    wooden modes and a soft click, all gone within a tenth of a second, so
+    that dozens a second stay separate knocks."""
+    n = int(0.09 * SR)
     t = np.arange(n) / SR
-    f0 = 640.0
-    y = np.zeros(n)
-    for ratio, g, dec in ((1.0, 1.0, 0.09), (2.32, 0.7, 0.07), (4.25, 0.5, 0.05),
-                          (6.63, 0.35, 0.035), (9.38, 0.25, 0.025), (1.51, 0.4, 0.06)):
-        y += g * np.sin(TAU * f0 * ratio * t + ratio) * np.exp(-t / dec)
-    y += 0.8 * filt(noise(n, 5), highpass_gain(3000, 2)) * np.exp(-t / 0.006)
-    y *= np.minimum(t / 0.0008, 1.0)
-    y[-int(0.01 * SR):] *= np.linspace(1.0, 0.0, int(0.01 * SR))
-    return normalise(y, EFFECT_PEAK_DB)
+    f = 150.0 * (1.0 + 0.8 * np.exp(-t / 0.007))
+    y = 0.45 * np.sin(TAU * np.cumsum(f) / SR) * np.exp(-t / 0.009)
+    for freq, g, dec in ((660.0, 0.45, 0.0035), (1450.0, 0.22, 0.0025), (2450.0, 0.1, 0.0018)):
+        y += g * np.sin(TAU * freq * t + 0.5) * np.exp(-t / dec)
+    y += 0.9 * filt(noise(n, 5), band_gain(450, 2600, 2)) * np.exp(-t / 0.004)
+    y *= np.minimum(t / 0.0005, 1.0)
+    y[-int(0.02 * SR):] *= np.linspace(1.0, 0.0, int(0.02 * SR))
+    return level_effect(y, "metal03.wav")
 
 
 def pi():
-    """Menu beep."""
-    n = int(0.075 * SR)
+    """Menu click: a soft round blip, mostly one sine, over in 40 ms."""
+    n = int(0.04 * SR)
     t = np.arange(n) / SR
-    f = 1568.0
-    y = np.sin(TAU * f * t) + 0.25 * np.sin(TAU * 3 * f * t) + 0.1 * np.sin(TAU * 5 * f * t)
-    env = np.minimum(t / 0.003, 1.0) * np.clip((0.075 - t) / 0.025, 0.0, 1.0) ** 2
-    return normalise(y * env, EFFECT_PEAK_DB)
+    f = 1050.0 * (1.0 + 0.06 * np.exp(-t / 0.008))
+    ph = np.cumsum(f) / SR
+    y = np.sin(TAU * ph) + 0.08 * np.sin(TAU * 2 * ph)
+    env = np.sin(0.5 * np.pi * np.minimum(t / 0.002, 1.0)) ** 2 * np.exp(-t / 0.009)
+    env *= np.clip((0.04 - t) / 0.01, 0.0, 1.0)
+    return level_effect(y * env, "pi77.wav")
 
 
 def warp():
@@ -1216,8 +1348,8 @@ def warp():
         delayed = np.interp(np.arange(n) - d, np.arange(n), src, left=0.0)
         out.append((src + delayed) * env)
     y = np.stack(out, axis=1)
-    y = np.stack([filt(y[:, c], lowpass_gain(7000, 2)) for c in range(2)], axis=1)
-    return normalise(y, EFFECT_PEAK_DB)
+    y = np.stack([filt(y[:, c], lowpass_gain(6000, 2)) for c in range(2)], axis=1)
+    return level_effect(y, "warp03.mp3")
 
 
 def jingle(notes, length, rev_time, seed):
@@ -1238,7 +1370,7 @@ def jingle(notes, length, rev_time, seed):
     y = mix_parts(parts, L, False, rev_time, 5000, seed)
     fade = int(0.25 * SR)
     y[-fade:] *= np.linspace(1.0, 0.0, fade)[:, None] ** 2
-    return normalise(y, EFFECT_PEAK_DB)
+    return normalise(y, MUSIC_PEAK_DB, JINGLE_RMS_DB)
 
 
 def fanfare():
