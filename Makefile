@@ -1,12 +1,10 @@
 # make run            build the game (only the game) and play
-# make test           build and pass every test: the fast ones and the windowed
-#                     ones both in the plain build and in the sanitizer build
+# make test           build and pass every test, the windowed ones under Xvfb
+#                     included, in the plain build and under AddressSanitizer
+#                     and UBSan (the sanitizer build skips only the data check)
 # make bench          the benchmarks; UPDATE=1 also rewrites docs/benchmarks.md
 # Each installs the Debian packages it needs (tools/install-deps.sh).
 JOBS ?= $(shell nproc)
-# The windowed tests each run an X server and the game in real time; more of
-# them at once than there are cores makes their timing checks flaky.
-E2E_JOBS ?= $(JOBS)
 BUILD := build
 ASAN := build-asan
 UPDATE ?=
@@ -27,10 +25,8 @@ test: deps-test
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_TESTS=ON -DZV_BENCH=OFF
 	cmake --build $(ASAN) -j $(JOBS)
-	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE 'e2e|data'
-	cd $(ASAN) && ctest --output-on-failure -j $(E2E_JOBS) -L e2e
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
-	cd $(BUILD) && ctest --output-on-failure -j $(E2E_JOBS) -L e2e
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE data
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps-bench
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF -DZV_BENCH=ON
