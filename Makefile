@@ -3,13 +3,14 @@
 #                     included, in the plain build and under AddressSanitizer
 #                     and UBSan (the sanitizer build skips only the data check)
 # make bench          the benchmarks; UPDATE=1 also rewrites docs/benchmarks.md
+# make data           makes every sound in data/ anew (tools/gen_sounds.py)
 # Each installs the Debian packages it needs (tools/install-deps.sh).
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN := build-asan
 UPDATE ?=
 
-.PHONY: run test bench build deps-run deps-test deps-bench clean data
+.PHONY: run test bench build deps-run deps-test deps-bench deps-data clean data
 
 run: deps-run build
 	./$(BUILD)/zentrovar
@@ -33,7 +34,7 @@ bench: deps-bench
 	cmake --build $(BUILD) -j $(JOBS)
 	UPDATE=$(UPDATE) bench/run.sh $(BUILD)
 
-data:
+data: deps-data
 	/usr/bin/python3 tools/gen_sounds.py
 
 deps-run:
@@ -42,6 +43,8 @@ deps-test:
 	@tools/install-deps.sh test
 deps-bench:
 	@tools/install-deps.sh bench
+deps-data:
+	@tools/install-deps.sh data
 
 clean:
 	rm -rf $(BUILD) $(ASAN)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a build needs, when they are missing.
 #   tools/install-deps.sh run     build and play
-#   tools/install-deps.sh test    also the tests (Xvfb, xdotool, ImageMagick, sox)
+#   tools/install-deps.sh test    also the tests (Xvfb, xdotool, ImageMagick, sox,
+#                                 a non-Japanese font for the font test)
 #   tools/install-deps.sh bench   also the benchmarks (Google Benchmark, Xvfb,
 #                                 xdotool, ImageMagick)
+#   tools/install-deps.sh data    what tools/gen_sounds.py needs (numpy, lame)
 # As root it runs apt-get itself, otherwise through sudo; with neither, it
 # names the missing packages and the command that installs them, and fails.
 set -euo pipefail
@@ -12,9 +14,11 @@ packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2
           libmpg123-dev libfontconfig-dev libx11-dev fonts-ipafont-gothic)
 case "${1:-run}" in
   run) ;;
-  test) packages+=(libgtest-dev python3 xvfb xdotool imagemagick x11-utils sox file lame) ;;
+  test) packages+=(libgtest-dev python3 xvfb xdotool imagemagick x11-utils sox file lame
+                   fontconfig fonts-dejavu-core) ;;
   bench) packages+=(libbenchmark-dev python3 xvfb xdotool imagemagick) ;;
-  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+  data) packages=(python3 python3-numpy lame) ;;
+  *) echo "usage: $0 run|test|bench|data" >&2; exit 2 ;;
 esac
 
 missing=()
