@@ -71,7 +71,10 @@ void Plat_DrawTextF(int x, int y, int color, const char* sjisFormat, ...)
 
 // ---- sound ------------------------------------------------------------------------
 // A WAV or MP3 file in a handle with `buffers` play buffers; -1 when the file
-// is missing or cannot be decoded. Every operation on -1 does nothing.
+// is missing, not a regular file, too large or cannot be decoded (one line on
+// stderr names it and why). A relative "data/..." path is looked for in the
+// working directory, then beside the executable. Every operation on -1 does
+// nothing.
 int  Plat_LoadSound(const char* path, int buffers);
 // PLAT_PLAY_ONCE or PLAT_PLAY_LOOP; each play starts the next buffer in turn.
 void Plat_PlaySound(int handle, int playType, int fromStart);
