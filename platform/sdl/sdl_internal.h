@@ -29,6 +29,18 @@ void VideoMarkDrawn();
 // point of the 640 x 480 picture shown there; not clamped to the picture.
 void VideoWindowToPicture(int* x, int* y);
 
+// ---- stderr (sdl_system.cpp) -------------------------------------------------------
+// What the system libraries write to stderr between Begin and End goes into
+// a buffer of its own instead (they print pages when there is no sound card,
+// and an X server's refusal comes this way). End puts stderr back and gives
+// the first few kilobytes that were written.
+struct StderrCapture {
+    int realStderr = -1;  // stderr itself while capturing, -1 otherwise
+    int buffer = -1;
+    void Begin();
+    std::string End();
+};
+
 // ---- text (sdl_text.cpp) ----------------------------------------------------------
 void TextOpen();
 void TextClose();

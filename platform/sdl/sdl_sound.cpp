@@ -24,7 +24,6 @@
 #include <SDL_mixer.h>
 #include <mpg123.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -467,21 +466,6 @@ void FreeSound(Sound& s) {
     s.pcmBytes = 0;
 }
 
-// Runs `step` with stderr sent to /dev/null: the sound libraries tried on
-// the way to a device write pages of complaints when there is no sound card.
-bool Quietly(bool (*step)()) {
-    std::fflush(stderr);
-    int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    bool ok = step();
-    std::fflush(stderr);
-    if (saved >= 0 && null >= 0) dup2(saved, STDERR_FILENO);
-    if (null >= 0) close(null);
-    if (saved >= 0) close(saved);
-    return ok;
-}
-
 bool OpenDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) return true;
@@ -508,8 +492,13 @@ namespace zv {
 
 void SoundOpen() {
     g_audioOpen = false;
-    // No sound card is no failure: the game then runs silent.
-    if (!Quietly(OpenDevice)) return;
+    // No sound card is no failure: the game then runs silent, without the
+    // sound libraries' pages of complaints on the way.
+    StderrCapture quiet;
+    quiet.Begin();
+    const bool opened = OpenDevice();
+    quiet.End();
+    if (!opened) return;
     g_channelCount = Mix_AllocateChannels(kInitialChannels);
     g_freeChannels.clear();
     for (int c = g_channelCount - 1; c >= 0; --c) g_freeChannels.push_back(c);

@@ -235,13 +235,9 @@ bool ConnectDisplay(std::string& line) {
         return false;
     }
 
-    std::fflush(stderr);
-    int caught = memfd_create("zentrovar-stderr", MFD_CLOEXEC);
-    g_realStderr = caught >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
-    if (g_realStderr >= 0 && dup2(caught, STDERR_FILENO) < 0) {
-        close(g_realStderr);
-        g_realStderr = -1;
-    }
+    zv::StderrCapture capture;
+    capture.Begin();
+    g_realStderr = capture.realStderr;
     std::string what = UsesX11() ? "the X server of display " + shown : std::string("the display server");
     std::snprintf(g_noAnswerLine, sizeof g_noAnswerLine,
                   "zentrovar: cannot open the game window: %s does not answer (waited %d s)\n", what.c_str(),
@@ -258,17 +254,8 @@ bool ConnectDisplay(std::string& line) {
 
     alarm(0);
     sigaction(SIGALRM, &oldAlarm, nullptr);
-    std::string said;
-    if (g_realStderr >= 0) {
-        std::fflush(stderr);
-        dup2(g_realStderr, STDERR_FILENO);
-        close(g_realStderr);
-        g_realStderr = -1;
-        char buf[2048];
-        ssize_t n = pread(caught, buf, sizeof buf, 0);
-        if (n > 0) said.assign(buf, static_cast<size_t>(n));
-    }
-    if (caught >= 0) close(caught);
+    g_realStderr = -1;
+    std::string said = capture.End();
 
     if (ok) {
         // Not ours to judge: pass it on as it was.
@@ -385,6 +372,36 @@ std::mt19937& Generator() {
 }
 
 }  // namespace
+
+namespace zv {
+
+void StderrCapture::Begin() {
+    std::fflush(stderr);
+    buffer = memfd_create("zentrovar-stderr", MFD_CLOEXEC);
+    realStderr = buffer >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
+    if (realStderr >= 0 && dup2(buffer, STDERR_FILENO) < 0) {
+        close(realStderr);
+        realStderr = -1;
+    }
+}
+
+std::string StderrCapture::End() {
+    std::string said;
+    if (realStderr >= 0) {
+        std::fflush(stderr);
+        dup2(realStderr, STDERR_FILENO);
+        close(realStderr);
+        realStderr = -1;
+        char buf[2048];
+        ssize_t n = pread(buffer, buf, sizeof buf, 0);
+        if (n > 0) said.assign(buf, static_cast<size_t>(n));
+    }
+    if (buffer >= 0) close(buffer);
+    buffer = -1;
+    return said;
+}
+
+}  // namespace zv
 
 // ---- set-up before start-up --------------------------------------------------------------
 
