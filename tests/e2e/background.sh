@@ -12,18 +12,27 @@ start_xvfb
 start_game
 find_window
 wait_shot 30 "the menu is shown" menu_shown
-start_match
-wait_shot 30 "the countdown is over" no_big_text
 
 # Another client's window, away from the game's, takes the focus.
 xmessage -geometry +0+0 "another window" &
 OTHER_PID=$!
 other_up() { OTHER_WIN=$(timeout 5 xdotool search --class Xmessage 2>/dev/null | head -1); [ -n "$OTHER_WIN" ]; }
 wait_until 20 "the other window appears" other_up
-timeout 5 xdotool windowfocus "$OTHER_WIN" || fail "focusing the other window"
-sleep 0.5  # the focus change reaches the game within a frame or two
+focus_game
 
-shot
+# A match can end between the end of its countdown and the focus change; its
+# result then stands still for a reason of its own, so a new match is taken.
+for try in 1 2 3; do
+    play_past_countdown
+    timeout 5 xdotool windowfocus "$OTHER_WIN" || fail "focusing the other window"
+    sleep 0.5  # the focus change reaches the game within a frame or two
+    shot
+    big_text_shown || break
+    [ "$try" -lt 3 ] || fail "three matches in a row ended before the focus left the game"
+    log "the match ended before the focus left the game; starting another one"
+    focus_game
+    leave_result
+done
 frozen=$(keep_shot frozen)
 ticks=$(cpu_ticks)
 sleep 1.5
