@@ -52,7 +52,7 @@ void ResetGlobals() {
 }
 
 int ArenaShrink() {
-    return (g_matchFrame - 60) / 10;  // C++ division truncates toward zero
+    return (g_matchFrame - CountdownFrames) / 10;  // C++ division truncates toward zero
 }
 
 namespace {
