@@ -18,9 +18,9 @@ start_match
 save_png docs/screenshots/ready.png
 has_count 32,32,230,63 white 0 30 || fail "the menu labels are gone in a match: got ${GOT}"
 ok "no menu labels in the match"
-# The player's glyph follows the pointer; at the centre it stays in the
-# arena for many seconds.
-wait_shot 10 "the player's red glyph is shown" player_shown
+# The player's glyph shows from the "Ready" picture on; that picture counts
+# too, since a match can end within a frame or two of its countdown.
+if player_shown; then ok "the player's red glyph is shown"; else wait_shot 10 "the player's red glyph is shown" player_shown; fi
 
 # Escape held far longer than a frame: the match ends and the menu does not
 # take the same press as a quit.
