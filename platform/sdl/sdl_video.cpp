@@ -2,13 +2,16 @@
 // drawing operation paints and that a flip copies to the window. It keeps its
 // picture across flips, so flipping twice shows the same frame twice. A
 // window that a window manager has resized shows the picture scaled to fit,
-// centred, with black bars where the shapes differ.
+// centred, with black bars where the shapes differ: the window's logical size
+// is 640 x 480, and SDL keeps the scale and bars it implies for the window
+// alone (drawing on the back screen is not scaled) and follows its resizes.
 #include "platform.h"
 #include "sdl_internal.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zv {
 
@@ -39,34 +42,15 @@ void ApplyClip() {
     if (g_renderer && !g_clipEmpty) SDL_RenderSetClipRect(g_renderer, &g_clip);
 }
 
-// Where the picture goes in a window (or output) of w x h: the largest
-// 640 x 480 shape that fits, centred.
-SDL_Rect PictureRect(int w, int h) {
-    if (w <= 0 || h <= 0 || (w == PLAT_SCREEN_W && h == PLAT_SCREEN_H)) return {0, 0, PLAT_SCREEN_W, PLAT_SCREEN_H};
-    long long pw = w, ph = h;
-    if (pw * PLAT_SCREEN_H > ph * PLAT_SCREEN_W)
-        pw = (ph * PLAT_SCREEN_W + PLAT_SCREEN_H / 2) / PLAT_SCREEN_H;  // wider: bars left and right
-    else
-        ph = (pw * PLAT_SCREEN_H + PLAT_SCREEN_W / 2) / PLAT_SCREEN_W;  // taller: bars above and below
-    if (pw < 1) pw = 1;
-    if (ph < 1) ph = 1;
-    return {static_cast<int>((w - pw) / 2), static_cast<int>((h - ph) / 2), static_cast<int>(pw),
-            static_cast<int>(ph)};
-}
-
-// Rounds towards minus infinity.
-int FloorDiv(long long a, long long b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
-
 void Present() {
     SDL_SetRenderTarget(g_renderer, nullptr);
     int w = PLAT_SCREEN_W, h = PLAT_SCREEN_H;
     SDL_GetRendererOutputSize(g_renderer, &w, &h);
-    SDL_Rect dest = PictureRect(w, h);
-    if (dest.x != 0 || dest.y != 0 || dest.w != w || dest.h != h) {
+    if (w != PLAT_SCREEN_W || h != PLAT_SCREEN_H) {  // the bars
         SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 0xff);
         SDL_RenderClear(g_renderer);
     }
-    SDL_RenderCopy(g_renderer, g_back, nullptr, &dest);
+    SDL_RenderCopy(g_renderer, g_back, nullptr, nullptr);
     SDL_RenderPresent(g_renderer);
     SDL_SetRenderTarget(g_renderer, g_back);
     ApplyClip();
@@ -90,7 +74,8 @@ bool VideoOpen(const char* titleUtf8, std::string& why) {
     // Software rendering: the accelerated renderer can die of an X error on
     // machines without a GL driver, and is slower for many small copies.
     if (g_window) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
-    if (g_renderer)
+    // Set while the window is the target, so it is the window's.
+    if (g_renderer && SDL_RenderSetLogicalSize(g_renderer, PLAT_SCREEN_W, PLAT_SCREEN_H) == 0)
         g_back = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
                                    PLAT_SCREEN_W, PLAT_SCREEN_H);
     if (!g_back || SDL_SetRenderTarget(g_renderer, g_back) != 0) {
@@ -129,12 +114,18 @@ bool VideoClipHidesAll() { return g_clipEmpty; }
 void VideoMarkDrawn() { g_drawnSinceFlip = true; }
 
 void VideoWindowToPicture(int* x, int* y) {
-    if (!g_window) return;
-    int w = PLAT_SCREEN_W, h = PLAT_SCREEN_H;
-    SDL_GetWindowSize(g_window, &w, &h);
-    SDL_Rect r = PictureRect(w, h);
-    *x = FloorDiv(static_cast<long long>(*x - r.x) * PLAT_SCREEN_W, r.w);
-    *y = FloorDiv(static_cast<long long>(*y - r.y) * PLAT_SCREEN_H, r.h);
+    if (!g_back) return;
+    // SDL maps through the scale and bars of the current target only, so
+    // the window is made the target for the moment.
+    SDL_SetRenderTarget(g_renderer, nullptr);
+    float px = static_cast<float>(*x), py = static_cast<float>(*y);
+    SDL_RenderWindowToLogical(g_renderer, *x, *y, &px, &py);
+    SDL_SetRenderTarget(g_renderer, g_back);
+    ApplyClip();
+    // (A window of no size has no scale: the point stays as it is.)
+    if (!(std::fabs(px) < 1e9f && std::fabs(py) < 1e9f)) return;
+    *x = static_cast<int>(std::floor(px));
+    *y = static_cast<int>(std::floor(py));
 }
 
 }  // namespace zv
