@@ -2,8 +2,8 @@
 // clock and random numbers. Game code includes nothing else from the system.
 //
 // Two implementations exist: platform/sdl (the real program, SDL2 + SDL2_mixer
-// + SDL2_ttf + fontconfig + iconv) and platform/fake (a scripted, recording
-// stand-in for tests and the replay tool).
+// + SDL2_ttf + libmpg123 + fontconfig + Xlib + iconv) and platform/fake (a
+// scripted, recording stand-in for tests and the replay tool).
 #ifndef ZENTROVAR_PLATFORM_H
 #define ZENTROVAR_PLATFORM_H
 
