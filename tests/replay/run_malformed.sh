@@ -115,6 +115,22 @@ else
     echo "skip [unreadable file]: root reads any file"
 fi
 
+# --help prints the usage with the script's directives on standard output and
+# succeeds; a second argument is a usage error.
+"$tool" --help >"$tmp/out" 2>"$tmp/err"
+status=$?
+if [ "$status" -ne 0 ] || [ -s "$tmp/err" ] || ! head -n 1 "$tmp/out" | grep -q '^usage: zentrovar-replay' ||
+    ! grep -q 'mouse <frame> <x> <y> <buttons>' "$tmp/out"; then
+    echo "FAIL [--help]: status $status, output: $(head -c 300 "$tmp/out") $(head -c 300 "$tmp/err")"
+    fail=1
+fi
+"$tool" a b >"$tmp/out" 2>"$tmp/err"
+status=$?
+if [ "$status" -ne 2 ] || ! grep -q '^usage: zentrovar-replay' "$tmp/err" || [ -s "$tmp/out" ]; then
+    echo "FAIL [two arguments]: status $status, error: $(cat "$tmp/err")"
+    fail=1
+fi
+
 # The edges of the ranges are well formed: the tool runs them.
 printf 'seed 18446744073709551615\nstage 14\ncount 16\nkind 6\nframes 0\n' | "$tool" >"$tmp/out" 2>"$tmp/err"
 status=$?

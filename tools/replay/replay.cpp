@@ -2,13 +2,15 @@
 // script and prints a JSON line per match frame with what the game holds.
 //
 //   zentrovar-replay [script]     (standard input when no file is given)
+//   zentrovar-replay --help       (the usage below, on standard output)
 //
 // Script directives, one per line ('#' starts a comment):
 //   seed <u64>  stage <0..14>  count <4..16>  kind <0..6>  frames <N>
 //   mouse <frame> <x> <y> <buttons>     escape <frame>
 //
-// Exit status: 0 after a full trace; 2 when the script cannot be read or is
-// malformed (nothing is printed then); 1 when the trace cannot be written.
+// Exit status: 0 after a full trace (or the usage); 2 when the script cannot
+// be read or is malformed (nothing is printed then); 1 when the game does not
+// start up or the trace cannot be written.
 #include "fake_platform.h"
 #include "game.h"
 
@@ -296,13 +298,36 @@ bool PrintFrame(std::string& out) {
     return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && !std::ferror(stdout);
 }
 
-// Reports a trace that could not be written (a full disk, a closed pipe).
+// Reports a trace (or the usage) that could not be written (a full disk, a
+// closed pipe).
 int WriteFailed() {
     std::fprintf(stderr, "zentrovar-replay: cannot write the trace: %s\n", std::strerror(errno));
     return 1;
 }
 
+const char kUsage[] =
+    "usage: zentrovar-replay [script]\n"
+    "Runs one match headless on the fake platform from the script (standard input\n"
+    "when no file is given) and prints one JSON line per match frame.\n"
+    "\n"
+    "Script, one directive per line ('#' starts a comment):\n"
+    "  seed <unsigned 64-bit>           random seed (default 1)\n"
+    "  stage <0..14>                    the stage (default 0)\n"
+    "  count <4..16>                    glyphs in the match (default 4)\n"
+    "  kind <0..6>                      the player's kind (default 0)\n"
+    "  frames <N>                       match frames to run (default 1860)\n"
+    "  mouse <frame> <x> <y> <buttons>  the pointer and buttons (bit 0 = left)\n"
+    "                                   from that frame on\n"
+    "  escape <frame>                   Escape held during that frame\n"
+    "\n"
+    "Exit status: 0 after the whole trace; 2 when the script cannot be read or is\n"
+    "malformed; 1 when the game does not start up or the trace cannot be written.\n";
+
 int Run(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : WriteFailed();
+    }
     if (argc > 2) {
         std::fprintf(stderr, "usage: zentrovar-replay [script]\n");
         return 2;
@@ -349,7 +374,10 @@ int Run(int argc, char** argv) {
 
     fake::Reset(sc.seed);
     ResetGlobals();
-    if (StartUp() != 0) return 1;
+    if (StartUp() != 0) {
+        std::fprintf(stderr, "zentrovar-replay: the game did not start up\n");
+        return 1;
+    }
     g_characters[0].kind = sc.kind;
     g_characterCount = sc.count;
     g_stageIndex = sc.stage;
