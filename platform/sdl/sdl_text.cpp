@@ -33,9 +33,6 @@ const char* const kDefaultFaceLatin = "MS Gothic";
 // not installed.
 const char* const kFallbackPattern = ":lang=ja:spacing=mono";
 const char* const kFontPackage = "fonts-ipafont-gothic";
-// Characters of the menu's texts that a font must have for the menu to read
-// (UTF-8): its labels' kana and kanji, the arrows and the glyphs.
-const char* const kMenuChars = "キャラ選択プレイヤー数イメージ音量←→●▲■◆★Ω◎";
 
 const size_t kCachedLines = 64;
 const int kMaxFontsOpen = 6;
@@ -56,7 +53,10 @@ struct Line {
 
 bool g_ttfReady = false;
 bool g_fontFailureSaid = false;
+// A character the font has no glyph for was met (and said on stderr).
+bool g_gapSaid = false;
 std::string g_fontFile;
+std::string g_fontFamily;
 int g_fontIndex = 0;
 std::vector<SizedFont> g_fonts;
 int g_fontSize = 16;
@@ -124,12 +124,10 @@ std::vector<Cell> SplitCells(const char* sjis) {
 
 // ---- fonts ------------------------------------------------------------------------------
 
-// The best font for a fontconfig name, preferring those with every
-// character of `chars` when given.
-FcPattern* MatchFont(const char* name, const FcCharSet* chars) {
+// The best font for a fontconfig name.
+FcPattern* MatchFont(const char* name) {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
     if (!pattern) return nullptr;
-    if (chars) FcPatternAddCharSet(pattern, FC_CHARSET, chars);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
@@ -145,47 +143,20 @@ bool HasFamily(FcPattern* match, const char* family) {
     return false;
 }
 
-FcCharSet* MenuCharSet() {
-    FcCharSet* set = FcCharSetCreate();
-    if (!set) return nullptr;
-    const FcChar8* p = reinterpret_cast<const FcChar8*>(kMenuChars);
-    int left = static_cast<int>(std::strlen(kMenuChars));
-    while (left > 0) {
-        FcChar32 c;
-        int n = FcUtf8ToUcs4(p, &c, left);
-        if (n <= 0) break;
-        FcCharSetAddChar(set, c);
-        p += n;
-        left -= n;
-    }
-    return set;
-}
-
-// How many of the menu's characters the matched font lacks.
-FcChar32 MissingChars(FcPattern* match, const FcCharSet* menu) {
-    FcCharSet* has = nullptr;
-    if (!menu) return 0;
-    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) != FcResultMatch || !has) return FcCharSetCount(menu);
-    return FcCharSetSubtractCount(menu, has);
-}
-
-// fontconfig answers every request with some font, whether it has the
-// characters or not: when the default face is not what came back, or lacks
-// the menu's characters, ask for a Japanese monospaced Gothic that has them.
-// When no font has them all, the closest one draws what it can, and one line
-// on stderr names the package that brings a font with them.
-bool FindDefaultFont(std::string& file, int& index) {
+// fontconfig answers every request with some font, whether it is the one
+// asked for or not: when the default face is not what came back, ask for a
+// Japanese monospaced Gothic. Whether the font has every character the game
+// draws is seen as each line is rasterised (NoteGaps).
+bool FindDefaultFont(std::string& file, int& index, std::string& family) {
     if (!FcInit()) {
         std::fprintf(stderr, "zentrovar: fontconfig does not start, so the game's texts do not show\n");
         g_fontFailureSaid = true;
         return false;
     }
-    FcCharSet* menu = MenuCharSet();
-    FcPattern* match = MatchFont(kDefaultFace, nullptr);
-    if (match && ((!HasFamily(match, kDefaultFace) && !HasFamily(match, kDefaultFaceLatin)) ||
-                  MissingChars(match, menu) != 0)) {
+    FcPattern* match = MatchFont(kDefaultFace);
+    if (match && !HasFamily(match, kDefaultFace) && !HasFamily(match, kDefaultFaceLatin)) {
         FcPatternDestroy(match);
-        match = MatchFont(kFallbackPattern, menu);
+        match = MatchFont(kFallbackPattern);
     }
     FcChar8* path = nullptr;
     int idx = 0;
@@ -194,25 +165,37 @@ bool FindDefaultFont(std::string& file, int& index) {
         file = reinterpret_cast<const char*>(path);
         if (FcPatternGetInteger(match, FC_INDEX, 0, &idx) != FcResultMatch) idx = 0;
         index = idx;
-        FcChar32 missing = MissingChars(match, menu);
-        if (missing != 0) {
-            FcChar8* family = nullptr;
-            if (FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch || !family)
-                family = const_cast<FcChar8*>(reinterpret_cast<const FcChar8*>("?"));
-            std::fprintf(stderr,
-                         "zentrovar: no installed font has the menu's Japanese characters (%s lacks %u of %u), "
-                         "so its text shows gaps; install the Debian package %s\n",
-                         reinterpret_cast<const char*>(family), static_cast<unsigned>(missing),
-                         static_cast<unsigned>(menu ? FcCharSetCount(menu) : 0), kFontPackage);
-        }
+        FcChar8* name = nullptr;
+        family = FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name
+                     ? reinterpret_cast<const char*>(name)
+                     : file;
     } else {
         std::fprintf(stderr, "zentrovar: no font found, so the game's texts do not show; install the Debian package %s\n",
                      kFontPackage);
     }
     if (match) FcPatternDestroy(match);
-    if (menu) FcCharSetDestroy(menu);
     g_fontFailureSaid = !found;
     return found;
+}
+
+// The first character of a line that the font has no glyph for is said on
+// stderr with its line, once a run: the text shows a gap there.
+void NoteGaps(const SizedFont& font, const std::vector<Cell>& cells) {
+    if (g_gapSaid) return;
+    for (const Cell& cell : cells) {
+        FcChar32 c = 0;
+        const int len = static_cast<int>(cell.utf8.size());
+        if (len == 0 || FcUtf8ToUcs4(reinterpret_cast<const FcChar8*>(cell.utf8.data()), &c, len) <= 0) continue;
+        if (TTF_GlyphIsProvided32(font.fill, c)) continue;
+        std::string line;
+        for (const Cell& each : cells) line += each.utf8;
+        std::fprintf(stderr,
+                     "zentrovar: the font %s has no %s (U+%04X) for \"%s\", so the game's texts show gaps; "
+                     "install the Debian package %s\n",
+                     g_fontFamily.c_str(), cell.utf8.c_str(), static_cast<unsigned>(c), line.c_str(), kFontPackage);
+        g_gapSaid = true;
+        return;
+    }
 }
 
 int EdgeWidth(int size) { return size >= 48 ? 2 : 1; }
@@ -292,9 +275,11 @@ SDL_Surface* RasteriseLine(const SizedFont& font, const char* sjis, int color, i
     const SDL_Color fillColor = ToSdlColor(color);
     const SDL_Color outlineColor = ToSdlColor(edgeColor);
 
+    const std::vector<Cell> cells = SplitCells(sjis);
+    NoteGaps(font, cells);
     std::vector<Placed> edges, fills;
     int cellX = 0;
-    for (const Cell& cell : SplitCells(sjis)) {
+    for (const Cell& cell : cells) {
         if (cellX > kMaxLineWidth) break;
         const int emWidth = cell.wide ? size : size / 2;
         const int advance = cell.wide ? wideAdvance : narrowAdvance;
@@ -391,8 +376,10 @@ namespace zv {
 void TextOpen() {
     if (g_cp932 == reinterpret_cast<iconv_t>(-1)) g_cp932 = iconv_open("UTF-8", "CP932");
     g_fontFile.clear();
+    g_fontFamily.clear();
     g_fontIndex = 0;
-    if (!FindDefaultFont(g_fontFile, g_fontIndex)) g_fontFile.clear();
+    g_gapSaid = false;
+    if (!FindDefaultFont(g_fontFile, g_fontIndex, g_fontFamily)) g_fontFile.clear();
     g_ttfReady = TTF_WasInit() || TTF_Init() == 0;
 }
 

@@ -47,6 +47,6 @@ while IFS='|' read -r what conf regex shown; do
         fail "$what: expected one line on stderr matching /$regex/, got: $(head -c 600 "$GAME_ERR")"
     ok "$what: one line on stderr: $(cat "$GAME_ERR")"
 done <<EOF
-only $(basename "$latin")|latin|no installed font has the menu's Japanese characters.*install the Debian package fonts-ipafont-gothic|label_drawn
+only $(basename "$latin")|latin|the font .* has no .* so the game.s texts show gaps; install the Debian package fonts-ipafont-gothic|label_drawn
 no font at all|none|no font found.*install the Debian package fonts-ipafont-gothic|no_text
 EOF
