@@ -5,17 +5,25 @@
 . "$(dirname "$0")/lib.sh"
 e2e_begin background "$@"
 
-# utime + stime of the game, in clock ticks.
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$GAME_PID/stat"; }
+# The CPU time of the game's main thread (its pid's own task), in clock
+# ticks: the thread that runs the frames. The sound thread mixes on in the
+# background and is not counted.
+main_ticks() { awk '{ print $14 + $15 }' "/proc/$GAME_PID/task/$GAME_PID/stat"; }
+STRETCH=4  # seconds each CPU figure is taken over
 
 start_xvfb
 start_game
 find_window
 wait_shot 30 "the menu is shown" menu_shown
+# What the main thread uses while the menu runs: the figure to stand still
+# against, taken on this machine at this moment, busy or not.
+running=$(main_ticks)
+sleep "$STRETCH"
+running=$(($(main_ticks) - running))
 
 # Another client's window, away from the game's, takes the focus.
 xmessage -geometry +0+0 "another window" &
-OTHER_PID=$!
+e2e_cleanup_add $!
 other_up() { OTHER_WIN=$(timeout 5 xdotool search --class Xmessage 2>/dev/null | head -1); [ -n "$OTHER_WIN" ]; }
 wait_until 20 "the other window appears" other_up
 focus_game
@@ -25,8 +33,17 @@ focus_game
 for try in 1 2 3; do
     play_past_countdown
     timeout 5 xdotool windowfocus "$OTHER_WIN" || fail "focusing the other window"
-    sleep 0.5  # the focus change reaches the game within a frame or two
-    shot
+    # The focus change reaches the game within a frame or two (longer on a
+    # busy machine): the picture then stops.
+    PREV_SHOT=""
+    picture_stops() {
+        local changed=1
+        [ -n "$PREV_SHOT" ] && changed=$(pix "diff:$PREV_SHOT:0,0,639,479")
+        PREV_SHOT=$(keep_shot previous)
+        GOT="$changed pixels changed between two screenshots"
+        [ "$changed" -eq 0 ]
+    }
+    wait_shot 20 "without the focus the picture stops" picture_stops
     big_text_shown || break
     [ "$try" -lt 3 ] || fail "three matches in a row ended before the focus left the game"
     log "the match ended before the focus left the game; starting another one"
@@ -34,19 +51,23 @@ for try in 1 2 3; do
     leave_result
 done
 frozen=$(keep_shot frozen)
-ticks=$(cpu_ticks)
-sleep 1.5
+ticks=$(main_ticks)
+sleep "$STRETCH"
+used=$(($(main_ticks) - ticks))
 shot
 GOT="$(pix "diff:$frozen:0,0,639,479") pixels changed"
-[ "${GOT%% *}" -eq 0 ] || fail "the match stands still without the focus: $GOT in 1.5 s"
+[ "${GOT%% *}" -eq 0 ] || fail "the match stands still without the focus: $GOT in $STRETCH s"
 ok "the match stands still without the focus"
-used=$(($(cpu_ticks) - ticks))
-[ "$used" -le 5 ] || fail "the game waits without using the CPU: $used ticks in 1.5 s"
-ok "no CPU used in the background ($used ticks in 1.5 s)"
+# A loop that goes on drawing (at whatever speed a busy machine leaves it)
+# uses a good share of the running figure; a loop that waits for events uses
+# next to nothing.
+[ $((used * 4)) -le "$running" ] ||
+    fail "the game waits without using the CPU: its main thread used $used ticks in $STRETCH s," \
+        "against $running ticks in the running menu (at most a quarter expected)"
+ok "no CPU used in the background (main thread: $used ticks in $STRETCH s, $running in the running menu)"
 
 focus_game
 moved() { GOT="$(pix "diff:$frozen:0,0,639,479") pixels changed"; [ "${GOT%% *}" -gt 0 ]; }
-wait_shot 10 "with the focus back the match goes on" moved
-kill "$OTHER_PID" 2>/dev/null
+wait_shot 20 "with the focus back the match goes on" moved
 "$PY" "$E2E_DIR/wm_close.py" "$GAME_WIN" || fail "sending WM_DELETE_WINDOW"
 expect_exit 0 20 "closed after the match went on"

@@ -20,7 +20,7 @@ wait_shot 30 "the menu is shown" menu_shown
 
 # Sixteen characters (the count -> arrow repeats every ten passes while
 # held; it stops at 16), stage 13.
-hold 400 175 2.8
+click 400 175 2.8
 click_until 10 "stage <- from stage 0 gives stage 14" 47 240 is_rgb 500 100 192,160,224
 click_until 10 "stage <- gives stage 13" 47 240 is_rgb 500 100 255,192,0
 
@@ -58,7 +58,7 @@ press_key Escape
 wait_shot 20 "Escape returns to the menu" menu_shown
 
 # Effects volume down to 0: held, the arrow reaches 0 after 302 passes.
-hold 203 367 6.5
+click 203 367 6.5
 capture_match "effects at 0"
 music_only=$FROM
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Reads pixels of a screenshot (binary PPM, as `import ... ppm:FILE` writes
-it) for the end-to-end tests. Standard library only.
+"""Reads pixels of a screenshot for the end-to-end tests: a binary PPM file
+(as `import ... ppm:FILE` writes it), or a window of the X server on
+$DISPLAY grabbed right now. Standard library only; talks to libX11 through
+ctypes.
 
-    pix.py FILE QUERY...
+    pix.py FILE|x:WINDOW QUERY...
+    pix.py watch WINDOW SECONDS OUT CONDITION...
 
 Every query prints one line, in order:
 
@@ -15,16 +18,30 @@ Every query prints one line, in order:
                               between FILE and the PPM file OTHER
     shift:X1,Y1,X2,Y2:DX,DY   how many pixels of the rectangle differ from
                               those of the same rectangle moved by DX,DY
+    save:PATH                 writes the picture to PATH as a binary PPM
+                              (prints nothing)
 
 PRED is one of
     white                     every channel >= 230 (text face)
     dark                      every channel <= 48 (the black text edge)
     R,G,B                     exactly that colour
     R,G,B~T                   each channel within T of that colour
+    @X,Y                      the colour of the picture's own pixel (X,Y)
     !PRED                     anything that does not match PRED
+
+`watch` grabs WINDOW over and over, as fast as it can, until one grab meets
+every CONDITION (a count query followed by >=N or <=N), for at most SECONDS.
+It prints "watching" as soon as the first grab is in, so that the caller can
+act knowing that nothing after that is missed, then one line: how the watch
+ended, after how many grabs, and the longest gap between two grabs. The grab
+that met the conditions (or else the last one) is written to OUT. Exit
+status 0 when the conditions were met, 1 when the time ran out, 2 when the
+window could not be grabbed.
 """
 import operator
+import os
 import sys
+import time
 
 
 def read_ppm(path):
@@ -60,9 +77,104 @@ def read_ppm(path):
     return width, height, raster
 
 
+class GrabError(Exception):
+    pass
+
+
+class Grabber:
+    """Copies a window's pixels out of the X server (XGetImage)."""
+
+    def __init__(self, window):
+        import ctypes
+
+        self.ct = ctypes
+        self.window = int(window, 0)
+        self.x = ctypes.CDLL("libX11.so.6")
+        x = self.x
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+        x.XGetImage.restype = ctypes.c_void_p
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        # An X error (the window is gone, or lies partly off the screen) is
+        # noted instead of ending the process the way Xlib's default does.
+        self.errors = []
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+        def on_error(_display, event):
+            # XErrorEvent: type, display, resourceid, serial, error_code, ...
+            code = ctypes.cast(event, ctypes.POINTER(ctypes.c_ubyte))[8 + 8 + 8 + 8]
+            self.errors.append(code)
+            return 0
+
+        self.handler = handler_type(on_error)
+        x.XSetErrorHandler.argtypes = [handler_type]
+        x.XSetErrorHandler(self.handler)
+        self.display = x.XOpenDisplay(None)
+        if not self.display:
+            raise GrabError("cannot open display %s" % os.environ.get("DISPLAY", "(unset)"))
+
+        class XImage(ctypes.Structure):
+            _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                        ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                        ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
+                        ("blue_mask", ctypes.c_ulong)]
+
+        self.XImage = XImage
+
+    def grab(self):
+        ct, x = self.ct, self.x
+        root = ct.c_ulong()
+        px, py = ct.c_int(), ct.c_int()
+        w, h, border, depth = ct.c_uint(), ct.c_uint(), ct.c_uint(), ct.c_uint()
+        del self.errors[:]
+        if not x.XGetGeometry(self.display, self.window, ct.byref(root), ct.byref(px), ct.byref(py),
+                              ct.byref(w), ct.byref(h), ct.byref(border), ct.byref(depth)):
+            x.XSync(self.display, 0)
+            raise GrabError("window 0x%x: no such window (X error %s)" % (self.window, self.errors))
+        ptr = x.XGetImage(self.display, self.window, 0, 0, w.value, h.value, 0xFFFFFFFF, 2)  # ZPixmap
+        if not ptr:
+            x.XSync(self.display, 0)
+            raise GrabError("window 0x%x: XGetImage failed (X error %s)" % (self.window, self.errors))
+        try:
+            img = ct.cast(ptr, ct.POINTER(self.XImage)).contents
+            if (img.bits_per_pixel != 32 or img.byte_order != 0 or img.red_mask != 0xFF0000
+                    or img.green_mask != 0xFF00 or img.blue_mask != 0xFF):
+                raise GrabError("window 0x%x: pixels of %d bits, masks %x/%x/%x: only 32-bit BGRX is read"
+                                % (self.window, img.bits_per_pixel, img.red_mask, img.green_mask, img.blue_mask))
+            width, height, stride = img.width, img.height, img.bytes_per_line
+            data = ct.string_at(img.data, stride * height)
+        finally:
+            x.XDestroyImage(ptr)
+        if stride != width * 4:
+            data = b"".join(data[y * stride:y * stride + width * 4] for y in range(height))
+        raster = bytearray(width * height * 3)
+        raster[0::3] = data[2::4]
+        raster[1::3] = data[1::4]
+        raster[2::3] = data[0::4]
+        return Image(width, height, bytes(raster))
+
+
 class Image:
-    def __init__(self, path):
-        self.w, self.h, self.raster = read_ppm(path)
+    def __init__(self, width, height, raster):
+        self.w, self.h, self.raster = width, height, raster
+
+    @classmethod
+    def load(cls, path):
+        return cls(*read_ppm(path))
+
+    def save(self, path):
+        tmp = "%s.tmp%d" % (path, os.getpid())
+        with open(tmp, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (self.w, self.h))
+            f.write(self.raster)
+        os.replace(tmp, path)
 
     def at(self, x, y):
         if not (0 <= x < self.w and 0 <= y < self.h):
@@ -86,7 +198,7 @@ class Image:
             yield y, x1, row[0::3], row[1::3], row[2::3]
 
 
-def tables(pred):
+def tables(pred, img):
     """Per channel a bytes.translate table that maps a matching value to 1
     and any other to 0, and whether the match is negated."""
     negate = pred.startswith("!")
@@ -99,12 +211,15 @@ def tables(pred):
         t = bytes(1 if v <= 48 else 0 for v in range(256))
         return (t, t, t), negate
     tol = 0
-    if "~" in pred:
-        pred, tol = pred.split("~")
-        tol = int(tol)
-    want = [int(v) for v in pred.split(",")]
-    if len(want) != 3:
-        raise SystemExit("pix.py: bad colour %r" % pred)
+    if pred.startswith("@"):
+        want = img.at(*(int(v) for v in pred[1:].split(",")))
+    else:
+        if "~" in pred:
+            pred, tol = pred.split("~")
+            tol = int(tol)
+        want = [int(v) for v in pred.split(",")]
+        if len(want) != 3:
+            raise SystemExit("pix.py: bad colour %r" % pred)
     return tuple(bytes(1 if abs(v - c) <= tol else 0 for v in range(256)) for c in want), negate
 
 
@@ -118,60 +233,132 @@ def row_mask(r, g, b, tabs, negate):
     return m.to_bytes(n, "big")
 
 
+def count(img, rest):
+    box, _, pred = rest.partition(":")
+    tabs, negate = tables(pred, img)
+    return sum(row_mask(r, g, b, tabs, negate).count(1) for _, _, r, g, b in img.rows(box))
+
+
+def answer(img, query, name, others):
+    """The line that answers one query, or None for a query that prints nothing."""
+    kind, _, rest = query.partition(":")
+    if kind == "at":
+        x, y = (int(v) for v in rest.split(","))
+        return "%d,%d,%d" % img.at(x, y)
+    if kind == "count":
+        return str(count(img, rest))
+    if kind == "bbox":
+        box, _, pred = rest.partition(":")
+        tabs, negate = tables(pred, img)
+        found = None
+        for y, x1, r, g, b in img.rows(box):
+            mask = row_mask(r, g, b, tabs, negate)
+            first = mask.find(1)
+            if first < 0:
+                continue
+            last = mask.rfind(1)
+            if found is None:
+                found = [x1 + first, y, x1 + last, y]
+            else:
+                found = [min(found[0], x1 + first), found[1], max(found[2], x1 + last), y]
+        return "none" if found is None else "%d,%d,%d,%d" % tuple(found)
+    if kind == "diff":
+        other_path, _, box = rest.rpartition(":")
+        if other_path not in others:
+            others[other_path] = Image.load(other_path)
+        other = others[other_path]
+        if (other.w, other.h) != (img.w, img.h):
+            raise SystemExit("pix.py: %s and %s differ in size" % (name, other_path))
+        total = 0
+        for (_, _, r, g, b), (_, _, r2, g2, b2) in zip(img.rows(box), other.rows(box)):
+            total += sum(map(operator.ne, zip(r, g, b), zip(r2, g2, b2)))
+        return str(total)
+    if kind == "shift":
+        box, _, delta = rest.partition(":")
+        dx, dy = (int(v) for v in delta.split(","))
+        x1, y1, x2, y2 = img.clip(box)
+        moved = "%d,%d,%d,%d" % (x1 + dx, y1 + dy, x2 + dx, y2 + dy)
+        if img.clip(moved) != (x1 + dx, y1 + dy, x2 + dx, y2 + dy):
+            raise SystemExit("pix.py: %s moved by %s leaves the picture" % (box, delta))
+        total = 0
+        for (_, _, r, g, b), (_, _, r2, g2, b2) in zip(img.rows(box), img.rows(moved)):
+            total += sum(map(operator.ne, zip(r, g, b), zip(r2, g2, b2)))
+        return str(total)
+    if kind == "save":
+        img.save(rest)
+        return None
+    raise SystemExit("pix.py: unknown query %r" % query)
+
+
+def parse_condition(cond):
+    for op in (">=", "<="):
+        query, sep, limit = cond.rpartition(op)
+        if sep and query.startswith("count:"):
+            return query[len("count:"):], op, int(limit)
+    raise SystemExit("pix.py: a condition is count:X1,Y1,X2,Y2:PRED>=N or <=N, not %r" % cond)
+
+
+def watch(window, seconds, out, conds):
+    parsed = [parse_condition(c) for c in conds]
+    try:
+        grabber = Grabber(window)
+        img = grabber.grab()
+    except GrabError as e:
+        print("pix.py: %s" % e)
+        return 2
+    print("watching", flush=True)
+    start = last = time.monotonic()
+    grabs, gap = 1, 0.0
+    while True:
+        seen = []
+        met = True
+        for rest, op, limit in parsed:
+            n = count(img, rest)
+            seen.append("%d pixels of %s" % (n, rest))
+            if (n < limit) if op == ">=" else (n > limit):
+                met = False
+                break
+        now = time.monotonic()
+        if met or now - start >= seconds:
+            break
+        time.sleep(0.02)  # some 40 grabs a second: a busy machine keeps its CPU
+        try:
+            img = grabber.grab()
+        except GrabError as e:
+            print("pix.py: %s after %d grabs" % (e, grabs))
+            return 2
+        now = time.monotonic()
+        gap = max(gap, now - last)
+        last = now
+        grabs += 1
+    img.save(out)
+    print("%s on grab %d after %.2f s (longest gap between grabs %d ms; %s)"
+          % ("met" if met else "not met", grabs, now - start, gap * 1000, "; ".join(seen)))
+    return 0 if met else 1
+
+
 def main(argv):
+    if len(argv) >= 2 and argv[1] == "watch":
+        if len(argv) < 6:
+            raise SystemExit(__doc__)
+        return watch(argv[2], float(argv[3]), argv[4], argv[5:])
     if len(argv) < 3:
         raise SystemExit(__doc__)
-    img = Image(argv[1])
+    name = argv[1]
+    if name.startswith("x:"):
+        try:
+            img = Grabber(name[2:]).grab()
+        except GrabError as e:
+            raise SystemExit("pix.py: %s" % e)
+    else:
+        img = Image.load(name)
     others = {}
     for query in argv[2:]:
-        kind, _, rest = query.partition(":")
-        if kind == "at":
-            x, y = (int(v) for v in rest.split(","))
-            print("%d,%d,%d" % img.at(x, y))
-        elif kind == "count":
-            box, _, pred = rest.partition(":")
-            tabs, negate = tables(pred)
-            print(sum(row_mask(r, g, b, tabs, negate).count(1) for _, _, r, g, b in img.rows(box)))
-        elif kind == "bbox":
-            box, _, pred = rest.partition(":")
-            tabs, negate = tables(pred)
-            found = None
-            for y, x1, r, g, b in img.rows(box):
-                mask = row_mask(r, g, b, tabs, negate)
-                first = mask.find(1)
-                if first < 0:
-                    continue
-                last = mask.rfind(1)
-                if found is None:
-                    found = [x1 + first, y, x1 + last, y]
-                else:
-                    found = [min(found[0], x1 + first), found[1], max(found[2], x1 + last), y]
-            print("none" if found is None else "%d,%d,%d,%d" % tuple(found))
-        elif kind == "diff":
-            other_path, _, box = rest.rpartition(":")
-            if other_path not in others:
-                others[other_path] = Image(other_path)
-            other = others[other_path]
-            if (other.w, other.h) != (img.w, img.h):
-                raise SystemExit("pix.py: %s and %s differ in size" % (argv[1], other_path))
-            total = 0
-            for (_, _, r, g, b), (_, _, r2, g2, b2) in zip(img.rows(box), other.rows(box)):
-                total += sum(map(operator.ne, zip(r, g, b), zip(r2, g2, b2)))
-            print(total)
-        elif kind == "shift":
-            box, _, delta = rest.partition(":")
-            dx, dy = (int(v) for v in delta.split(","))
-            x1, y1, x2, y2 = img.clip(box)
-            moved = "%d,%d,%d,%d" % (x1 + dx, y1 + dy, x2 + dx, y2 + dy)
-            if img.clip(moved) != (x1 + dx, y1 + dy, x2 + dx, y2 + dy):
-                raise SystemExit("pix.py: %s moved by %s leaves the picture" % (box, delta))
-            total = 0
-            for (_, _, r, g, b), (_, _, r2, g2, b2) in zip(img.rows(box), img.rows(moved)):
-                total += sum(map(operator.ne, zip(r, g, b), zip(r2, g2, b2)))
-            print(total)
-        else:
-            raise SystemExit("pix.py: unknown query %r" % query)
+        line = answer(img, query, name, others)
+        if line is not None:
+            print(line)
+    return 0
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    sys.exit(main(sys.argv))

@@ -14,7 +14,7 @@ find_window
 wait_shot 30 "the menu is shown" menu_shown
 count_before=$(keep_shot count-before)
 
-start_match
+start_match_ready
 save_png docs/screenshots/ready.png
 has_count 32,32,230,63 white 0 30 || fail "the menu labels are gone in a match: got ${GOT}"
 ok "no menu labels in the match"

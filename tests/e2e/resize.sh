@@ -28,8 +28,16 @@ pxr() {
     read -r c d <<<"$(px "$x2" "$y2")"
     echo "$a,$b,$c,$d"
 }
-scaled_ready() {
-    has_count "$(pxr 224,200,440,280)" 255,255,255 $((700 * NUM * NUM / 640 / 640))
+# A match at the scale (match_shown, scaled): no menu label left of the
+# arena, and the arena drawn.
+scaled_match() {
+    local labels arena corner
+    read -r corner <<<"$(px 10 10 | tr ' ' ,)"
+    read -r labels arena <<<"$(pix "count:$(pxr "$MENU_LABELS_LEFT"):white" \
+        "count:$(pxr 80,60,559,419):!@$corner" | tr '\n' ' ')"
+    [ -n "$arena" ] || fail "pix.py on $SHOT"
+    GOT="$labels white pixels of the menu's labels, $arena pixels of the arena drawn"
+    [ "$labels" -eq 0 ] && [ "$arena" -ge $((100000 * NUM * NUM / 640 / 640)) ]
 }
 scaled_menu() {
     has_count "$(pxr 32,32,230,63)" white $((150 * NUM * NUM / 640 / 640)) &&
@@ -63,8 +71,8 @@ while read -r w h left top num what; do
     # "Game start" where the player sees it (the middle of the label).
     read -r x y <<<"$(px 100 45)"
     read -r cx cy <<<"$(px 320 240)"
-    THEN_MOVE="$cx $cy" click_until 10 "$what: a click on the \"Game start\" shown at ($x,$y) shows \"Ready\"" \
-        "$x" "$y" scaled_ready
+    THEN_MOVE="$cx $cy" click_until 20 "$what: a click on the \"Game start\" shown at ($x,$y) starts a match" \
+        "$x" "$y" scaled_match
     press_key Escape
     wait_shot 20 "$what: Escape returns to the menu" scaled_menu
 done <<EOF

@@ -49,7 +49,7 @@ shot
 before=$(keep_shot volumes-before)
 # Held for 1.2 s the music -> repeats: the volume moves past 129 (it differs
 # from 128 and from the effects volume's 129).
-hold 315 303 1.2
+click 315 303 1.2
 bgm_moved() { changed_from "$before" "$BGM_NUMBER" && volumes_differ; }
 wait_shot 10 "holding music -> changes the music volume by more than 1" bgm_moved
 

@@ -1,0 +1,91 @@
+# The game's screens and the ways between them: the menu, a match (its
+# countdown, its play, its result) and back. Predicates look at SHOT and set
+# GOT. Sourced by tests/e2e/lib.sh.
+
+# The menu: the "Game start" label's white face and black edge in its box.
+menu_shown() {
+    has_count 32,32,230,63 white 150 && has_count 32,32,230,63 dark 100
+}
+
+# A match on the screen, from its first frame to its result: the menu's
+# labels are gone and the arena is drawn. Every label begins at x 32; from
+# there to x 63 (left of the arena, where no glyph of a character in it
+# reaches) a match shows only the outer colour, the pixel at (10,10), and
+# the arena's rectangle shows little of that colour.
+MENU_LABELS_LEFT=32,32,63,383
+match_shown() {
+    local labels arena
+    read -r labels arena <<<"$(pix "count:$MENU_LABELS_LEFT:white" "count:80,60,559,419:!@10,10" | tr '\n' ' ')"
+    [ -n "$arena" ] || fail "pix.py on $SHOT"
+    GOT="$labels white pixels of the menu's labels in ($MENU_LABELS_LEFT), $arena pixels of the arena drawn"
+    [ "$labels" -eq 0 ] && [ "$arena" -ge 100000 ]
+}
+
+# A large white (255,255,255) text in the middle of the screen: "Ready",
+# "Fight!" or a result.
+big_text_shown() { has_count 224,200,440,280 255,255,255 700; }
+# "Ready" at (240,208) leaves the columns left of x 238 free; "Fight!" at
+# (224,208) does not.
+ready_shown() { big_text_shown && has_count 224,200,237,280 255,255,255 0 0; }
+# The same as conditions of pix.py watch.
+READY_SHOWN=("count:224,200,440,280:255,255,255>=700" "count:224,200,237,280:255,255,255<=0")
+no_big_text() { has_count 224,200,440,280 255,255,255 0 60; }
+
+# The player's red glyph is visible somewhere.
+player_shown() { has_count 0,0,639,479 255,0,0 40; }
+
+# start_match [WHAT]: presses "Game start" and waits for the match on the
+# screen; the pointer then rests at the arena's centre, where the player's
+# glyph stays in for long.
+start_match() {
+    THEN_MOVE="320 240" click_until 20 "${1:-}\"Game start\" starts a match" 100 45 match_shown
+}
+
+# start_match_ready [WHAT]: start_match that sees "Ready" as well. "Ready"
+# stands for the first 60 frames of a match, about a second: the window is
+# watched from before the press (click_watch), so a busy machine cannot
+# hide it between two screenshots.
+start_match_ready() {
+    THEN_MOVE="320 240" click_watch 20 "${1:-}\"Game start\" shows \"Ready\"" 100 45 "${READY_SHOWN[@]}"
+}
+
+# leave_result [WHAT]: a new click (away from every menu box) leaves the
+# result screen for the menu.
+leave_result() {
+    click_until 20 "${1:-}a click leaves the result for the menu" 600 450 menu_shown
+}
+
+# play_past_countdown [WHAT]: starts a match and waits for a screenshot past
+# its countdown (no "Ready" or "Fight!": match frame 90 or later) while the
+# match still runs. A match can end that early; its result (a big text on a
+# picture that stands still) is then left with a click and a new match
+# started, up to three times. PLAYER_SEEN tells whether the player's glyph
+# showed on one of the screenshots.
+# shellcheck disable=SC2034  # PLAYER_SEEN is for the calling script
+play_past_countdown() {
+    local what=${1:-} prev end
+    PLAYER_SEEN=0
+    for _ in 1 2 3; do
+        start_match "$what"
+        player_shown && PLAYER_SEEN=1
+        prev=""
+        end=$(($(date +%s) + 60))
+        while :; do
+            shot
+            player_shown && PLAYER_SEEN=1
+            if no_big_text; then
+                ok "${what}the match runs past its countdown (frame 90)"
+                return 0
+            fi
+            if [ -n "$prev" ] && [ "$(pix "diff:$prev:0,0,639,479")" = 0 ]; then
+                log "${what}the match ended before frame 90; starting another one"
+                leave_result "$what"
+                continue 2
+            fi
+            prev=$(keep_shot countdown)
+            [ "$(date +%s)" -lt "$end" ] || fail "${what}the countdown's texts go within 60 s (last seen: $GOT)"
+            sleep 0.3
+        done
+    done
+    fail "${what}three matches in a row ended before frame 90"
+}
