@@ -29,14 +29,16 @@ PRED is one of
     @X,Y                      the colour of the picture's own pixel (X,Y)
     !PRED                     anything that does not match PRED
 
-`watch` grabs WINDOW over and over, as fast as it can, until one grab meets
-every CONDITION (a count query followed by >=N or <=N), for at most SECONDS.
-It prints "watching" as soon as the first grab is in, so that the caller can
-act knowing that nothing after that is missed, then one line: how the watch
-ended, after how many grabs, and the longest gap between two grabs. The grab
-that met the conditions (or else the last one) is written to OUT. Exit
-status 0 when the conditions were met, 1 when the time ran out, 2 when the
-window could not be grabbed.
+`watch` grabs WINDOW over and over, some 40 times a second, until one grab
+meets every CONDITION (a count query followed by >=N or <=N), for at most
+SECONDS. It prints "watching" as soon as the first grab is in, so that the
+caller can act knowing that nothing after that is missed. A CONDITION that
+begins with "?" is only looked for: the line "seen: A B ..." says for each
+such condition (1 or 0) whether any grab met it. The last line says how the
+watch ended, after how many grabs, and the longest gap between two grabs.
+The grab that met the conditions (or else the last one) is written to OUT.
+Exit status 0 when the conditions were met, 1 when the time ran out, 2 when
+the window could not be grabbed.
 """
 import operator
 import os
@@ -299,7 +301,9 @@ def parse_condition(cond):
 
 
 def watch(window, seconds, out, conds):
-    parsed = [parse_condition(c) for c in conds]
+    parsed = [parse_condition(c) for c in conds if not c.startswith("?")]
+    optional = [parse_condition(c[1:]) for c in conds if c.startswith("?")]
+    seen_optional = [0] * len(optional)
     try:
         grabber = Grabber(window)
         img = grabber.grab()
@@ -310,6 +314,10 @@ def watch(window, seconds, out, conds):
     start = last = time.monotonic()
     grabs, gap = 1, 0.0
     while True:
+        for i, (rest, op, limit) in enumerate(optional):
+            if not seen_optional[i]:
+                n = count(img, rest)
+                seen_optional[i] = int(n >= limit if op == ">=" else n <= limit)
         seen = []
         met = True
         for rest, op, limit in parsed:
@@ -332,6 +340,8 @@ def watch(window, seconds, out, conds):
         last = now
         grabs += 1
     img.save(out)
+    if optional:
+        print("seen: %s" % " ".join(str(v) for v in seen_optional))
     print("%s on grab %d after %.2f s (longest gap between grabs %d ms; %s)"
           % ("met" if met else "not met", grabs, now - start, gap * 1000, "; ".join(seen)))
     return 0 if met else 1

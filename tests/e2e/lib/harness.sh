@@ -128,12 +128,14 @@ alive() {
     [ -n "$state" ] && [ "${state:0:1}" != Z ]
 }
 
-# stop_pids PID...: SIGTERM, up to a second's grace, then SIGKILL.
+# stop_pids PID...: SIGTERM (and SIGCONT, for a process a test stopped), up
+# to a second's grace, then SIGKILL.
 stop_pids() {
     local p live=() any
     for p in "$@"; do alive "$p" && live+=("$p"); done
     [ ${#live[@]} -gt 0 ] || return 0
     kill "${live[@]}" 2>/dev/null
+    kill -CONT "${live[@]}" 2>/dev/null
     for _ in 1 2 3 4 5 6 7 8 9 10; do
         any=0
         for p in "${live[@]}"; do alive "$p" && any=1; done
@@ -153,10 +155,7 @@ e2e_cleanup() {
         kill -9 "$GAME_PID" 2>/dev/null
     fi
     [ ${#E2E_CLEANUP_PIDS[@]} -eq 0 ] || stop_pids "${E2E_CLEANUP_PIDS[@]}"
-    if [ -n "$XVFB_PID" ]; then
-        kill "$XVFB_PID" 2>/dev/null
-        wait "$XVFB_PID" 2>/dev/null
-    fi
+    [ -z "$XVFB_PID" ] || stop_pids "$XVFB_PID"
     # A sanitizer report fails the test even where no exit status was checked.
     if [ -n "$E2E_TMP" ] && grep -q -E "$SANITIZER_REPORT" "$E2E_TMP"/game-err.* "$E2E_TMP"/*.err 2>/dev/null; then
         if [ $rc -eq 0 ]; then

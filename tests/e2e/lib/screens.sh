@@ -27,9 +27,14 @@ big_text_shown() { has_count 224,200,440,280 255,255,255 700; }
 # "Ready" at (240,208) leaves the columns left of x 238 free; "Fight!" at
 # (224,208) does not.
 ready_shown() { big_text_shown && has_count 224,200,237,280 255,255,255 0 0; }
-# The same as conditions of pix.py watch.
-READY_SHOWN=("count:224,200,440,280:255,255,255>=700" "count:224,200,237,280:255,255,255<=0")
 no_big_text() { has_count 224,200,440,280 255,255,255 0 60; }
+
+# The same as conditions of pix.py watch: a match on the screen; "Ready" in
+# it; a match past its countdown (frame 90 or later: no "Ready" or "Fight!",
+# nor a result yet).
+MATCH_SHOWN=("count:$MENU_LABELS_LEFT:white<=0" "count:80,60,559,419:!@10,10>=100000")
+READY_SHOWN=("${MATCH_SHOWN[@]}" "count:224,200,440,280:255,255,255>=700" "count:224,200,237,280:255,255,255<=0")
+PAST_COUNTDOWN=("${MATCH_SHOWN[@]}" "count:224,200,440,280:255,255,255<=60")
 
 # The player's red glyph is visible somewhere.
 player_shown() { has_count 0,0,639,479 255,0,0 40; }
@@ -55,37 +60,27 @@ leave_result() {
     click_until 20 "${1:-}a click leaves the result for the menu" 600 450 menu_shown
 }
 
-# play_past_countdown [WHAT]: starts a match and waits for a screenshot past
-# its countdown (no "Ready" or "Fight!": match frame 90 or later) while the
-# match still runs. A match can end that early; its result (a big text on a
-# picture that stands still) is then left with a click and a new match
+# play_past_countdown [WHAT]: starts a match and sets SHOT to its first
+# picture past the countdown (no "Ready" or "Fight!": match frame 90 or a
+# few frames later, however busy the machine is, for the window is watched
+# from the click on). A match can end that early; its result (a big text on
+# a picture that stands still) is then left with a click and a new match
 # started, up to three times. PLAYER_SEEN tells whether the player's glyph
-# showed on one of the screenshots.
+# showed on one of the pictures.
 # shellcheck disable=SC2034  # PLAYER_SEEN is for the calling script
 play_past_countdown() {
-    local what=${1:-} prev end
+    local what=${1:-}
     PLAYER_SEEN=0
     for _ in 1 2 3; do
-        start_match "$what"
-        player_shown && PLAYER_SEEN=1
-        prev=""
-        end=$(($(date +%s) + 60))
-        while :; do
-            shot
-            player_shown && PLAYER_SEEN=1
-            if no_big_text; then
-                ok "${what}the match runs past its countdown (frame 90)"
-                return 0
-            fi
-            if [ -n "$prev" ] && [ "$(pix "diff:$prev:0,0,639,479")" = 0 ]; then
-                log "${what}the match ended before frame 90; starting another one"
-                leave_result "$what"
-                continue 2
-            fi
-            prev=$(keep_shot countdown)
-            [ "$(date +%s)" -lt "$end" ] || fail "${what}the countdown's texts go within 60 s (last seen: $GOT)"
-            sleep 0.3
-        done
+        if THEN_MOVE="320 240" watch_click 30 100 45 "${PAST_COUNTDOWN[@]}" "?count:0,0,639,479:255,0,0>=40"; then
+            [ "$WATCH_SEEN" = 1 ] && PLAYER_SEEN=1
+            ok "${what}a match started and ran past its countdown (frame 90) ($GOT)"
+            return 0
+        fi
+        menu_shown && fail "${what}\"Game start\" starts a match: the menu is still shown ($GOT)"
+        big_text_shown || fail "${what}a match runs past its countdown (frame 90): $GOT"
+        log "${what}the match ended before frame 90; starting another one"
+        leave_result "$what"
     done
     fail "${what}three matches in a row ended before frame 90"
 }

@@ -142,27 +142,38 @@ click_until() {
     wait_shot "$((secs - half))" "$what" "$@"
 }
 
-# click_watch SECONDS WHAT X Y CONDITION...: clicks at (X, Y) while pix.py
+# watch_click SECONDS X Y CONDITION...: clicks at (X, Y) while pix.py
 # watches the window, from just before the press, for a picture that meets
-# the conditions (pix.py watch); SHOT is then that picture. A picture that
+# the conditions (pix.py watch); SHOT is then that picture (or the last one
+# grabbed), GOT pix.py's account, WATCH_SEEN its "seen:" answers. Returns 0
+# when the conditions were met, 1 when SECONDS ran out first. A picture that
 # stands only a moment cannot slip between two screenshots this way: the
-# watch grabs some 40 pictures a second and says so when a gap between two
-# grabs was long.
-click_watch() {
-    local secs=$1 what=$2 x=$3 y=$4
-    shift 4
+# watch grabs some 40 pictures a second and gives the longest gap.
+watch_click() {
+    local secs=$1 x=$2 y=$3
+    shift 3
     SHOT_N=$((SHOT_N + 1))
     local out="$E2E_TMP/shot-$SHOT_N.ppm" said="$E2E_TMP/watch-$SHOT_N.out" watcher rc
     "$PY" "$E2E_DIR/pix.py" watch "$GAME_WIN" "$secs" "$out" "$@" >"$said" 2>&1 &
     watcher=$!
     e2e_cleanup_add "$watcher"
     _watching() { GOT=$(head -n 1 "$said"); [ "$GOT" = watching ] && return 0; alive "$watcher" || return 2; return 1; }
-    wait_until 30 "$what: pix.py watches the window" _watching
+    wait_until 30 "pix.py watches the window" _watching
     click "$x" "$y"
     wait "$watcher"
     rc=$?
     GOT=$(tail -n 1 "$said")
+    WATCH_SEEN=$(sed -n 's/^seen: //p' "$said")
     [ -s "$out" ] && SHOT=$out
-    [ $rc = 0 ] || fail "$what: $GOT"
+    [ $rc -le 1 ] || fail "pix.py watch: $GOT"
+    return $rc
+}
+
+# click_watch SECONDS WHAT X Y CONDITION...: watch_click, failing with WHAT
+# when the conditions are not met.
+click_watch() {
+    local secs=$1 what=$2
+    shift 2
+    watch_click "$secs" "$@" || fail "$what: $GOT"
     ok "$what ($GOT)"
 }
