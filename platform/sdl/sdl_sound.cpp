@@ -1,6 +1,7 @@
-// Sounds: a handle holds one decoded chunk and its own few mixer channels,
-// its play buffers. Each play takes the next of them in turn, cutting what
-// that channel was playing, so quick repeats overlap and the oldest gives way.
+// Sounds: a handle holds one decoded chunk and its own few voices of our
+// mixer (sdl_mix.cpp), its play buffers. Each play takes the next of them in
+// turn, fading out what that voice was playing, so quick repeats overlap and
+// the oldest gives way.
 //
 // The files are decoded into the device's format by sdl_sound_decode.cpp,
 // MP3s on a worker thread; the main thread, polling once a frame and on every
@@ -9,6 +10,7 @@
 // then plays that buffer in place (no copy).
 #include "platform.h"
 #include "sdl_internal.h"
+#include "sdl_mix.h"
 #include "sdl_sound_decode.h"
 
 #include <SDL.h>
@@ -32,7 +34,6 @@
 
 namespace {
 
-const int kInitialChannels = 64;
 const int kMaxBuffers = 16;
 const int kNoPlay = INT_MIN;          // a play buffer with no play waiting
 
@@ -48,15 +49,13 @@ using zv::kMaxFileBytes;
 
 bool g_audioOpen = false;
 bool g_mp3Ready = false;  // libmpg123 is there
-int g_channelCount = 0;
-std::vector<int> g_freeChannels;
 
 struct Sound {
     Mix_Chunk* chunk = nullptr;
     Uint8* pcm = nullptr;  // the chunk's samples, our own buffer
     size_t pcmBytes = 0;   // allocated for them
     std::unique_ptr<Decoding> decoding;  // while the worker is on it
-    std::vector<int> channels;
+    std::vector<int> channels;  // the mixer's voices, one per buffer
     std::vector<int> pending;  // per buffer: the loops of a play waiting for the decoding, or kNoPlay
     size_t next = 0;           // the buffer the next play takes
     int volume = MIX_MAX_VOLUME;
@@ -77,10 +76,14 @@ bool TakePcm(Sound& s, Pcm& p) {
     return true;
 }
 
+// A copy started while another copy of the sound still sounds comes out a
+// little different, so that the copies do not add up into one louder copy.
+// A loop (a tune) always plays as recorded.
 void Start(int channel, const Sound& s, int loops) {
-    Mix_HaltChannel(channel);
-    Mix_Volume(channel, s.volume);
-    Mix_PlayChannel(channel, s.chunk, loops);
+    bool another = false;
+    for (int c : s.channels) another = another || (loops == 0 && c != channel && zv::MixBusy(c));
+    zv::MixPlay(channel, reinterpret_cast<const Sint16*>(s.chunk->abuf), s.chunk->alen / zv::g_frameBytes, loops,
+                s.volume, another);
 }
 
 // Once the worker is done, its buffer becomes the chunk and the plays that
@@ -110,24 +113,17 @@ Sound* Find(int handle) {
 }
 
 bool TakeChannels(int n, std::vector<int>& out) {
-    if (static_cast<int>(g_freeChannels.size()) < n) {
-        int want = g_channelCount + n;
-        int got = Mix_AllocateChannels(want);
-        for (int c = g_channelCount; c < got; ++c) g_freeChannels.push_back(c);
-        g_channelCount = std::max(g_channelCount, got);
-        if (static_cast<int>(g_freeChannels.size()) < n) return false;
+    out.clear();
+    for (int i = 0; i < n; ++i) {
+        const int voice = zv::MixNewVoice();
+        if (voice < 0) return false;
+        out.push_back(voice);
     }
-    out.assign(g_freeChannels.end() - n, g_freeChannels.end());
-    g_freeChannels.resize(g_freeChannels.size() - static_cast<size_t>(n));
     return true;
 }
 
 void FreeSound(Sound& s) {
-    for (int c : s.channels) {
-        Mix_HaltChannel(c);
-        Mix_Volume(c, MIX_MAX_VOLUME);
-        g_freeChannels.push_back(c);
-    }
+    for (int c : s.channels) zv::MixFree(c);  // at once, with its fading tails
     s.channels.clear();
     s.decoding.reset();  // stops and joins a worker still at it
     if (s.chunk) Mix_FreeChunk(s.chunk);
@@ -140,7 +136,8 @@ void FreeSound(Sound& s) {
 
 bool OpenDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) return true;
+    // Signed 16-bit, which the mixer's hook writes. 512 frames: about 11 ms.
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) == 0) return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
 }
@@ -159,14 +156,14 @@ void SoundOpen() {
     const bool opened = OpenDevice();
     quiet.End();
     if (!opened) return;
-    g_channelCount = Mix_AllocateChannels(kInitialChannels);
-    g_freeChannels.clear();
-    for (int c = g_channelCount - 1; c >= 0; --c) g_freeChannels.push_back(c);
     // The device may have taken another rate or channel count than asked.
     Uint16 format = 0;
     Mix_QuerySpec(&g_rate, &format, &g_outChannels);
     g_format = format;
     g_frameBytes = SDL_AUDIO_BITSIZE(g_format) / 8 * static_cast<size_t>(std::max(g_outChannels, 1));
+    // Our voices, mixed after SDL_mixer's own (unused) channels.
+    MixOpen(g_rate, g_outChannels);
+    Mix_SetPostMix(MixHook, nullptr);
     g_mp3Ready = mpg123_init() == MPG123_OK;
     g_audioOpen = true;
 }
@@ -176,9 +173,9 @@ void SoundClose() {
     Mix_HaltChannel(-1);
     for (auto& entry : g_sounds) FreeSound(entry.second);
     g_sounds.clear();
-    g_freeChannels.clear();
-    g_channelCount = 0;
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_CloseAudio();
+    MixClose();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     g_audioOpen = false;
 }
@@ -235,7 +232,7 @@ int Plat_LoadSound(const char* path, int buffers) {
         return -1;
     }
     s.pending.assign(s.channels.size(), kNoPlay);
-    for (int c : s.channels) Mix_Volume(c, s.volume);
+    for (int c : s.channels) zv::MixVolume(c, s.volume);
     int handle = g_nextHandle;
     g_nextHandle = g_nextHandle == INT_MAX ? 0 : g_nextHandle + 1;
     g_sounds[handle] = std::move(s);
@@ -261,7 +258,7 @@ void Plat_PlaySound(int handle, int playType, int) {
 void Plat_StopSound(int handle) {
     Sound* s = Find(handle);
     if (!s) return;
-    for (int c : s->channels) Mix_HaltChannel(c);
+    for (int c : s->channels) zv::MixStop(c);  // a short fade, no click
     std::fill(s->pending.begin(), s->pending.end(), kNoPlay);
 }
 
@@ -269,7 +266,7 @@ void Plat_SetSoundVolume(int volume, int handle) {
     Sound* s = Find(handle);
     if (!s) return;
     s->volume = (std::clamp(volume, 0, 255) * MIX_MAX_VOLUME + 127) / 255;
-    for (int c : s->channels) Mix_Volume(c, s->volume);
+    for (int c : s->channels) zv::MixVolume(c, s->volume);
 }
 
 void Plat_ReleaseSound(int handle) {

@@ -5,12 +5,19 @@
 # every frame, warps, falls) add at most about 6 dB to the stage music: the
 # same ten seconds of a second match with the effects volume at 0 are the
 # music alone. They add something, too: the effects are heard.
+#
+# Then both volumes at 255: the limiter keeps every sample off full scale.
+# And the music at 0: the starts of the hits lie on no fixed grid of 5 to
+# 35 ms (neither the mixer's buffers nor the frames), the resultant length
+# of their phases against the best such period stays under MAX_RESULTANT.
 . "$(dirname "$0")/lib.sh"
 e2e_begin mix "$@"
 
 SECS=10
 MAX_ADDED_DB=7
 MIN_ADDED_DB=1
+MAX_RESULTANT=0.5
+MIN_ONSETS=60
 
 AUDIO=$E2E_TMP/mix.raw
 start_xvfb
@@ -61,9 +68,36 @@ wait_shot 20 "Escape returns to the menu" menu_shown
 click 203 367 6.5
 capture_match "effects at 0"
 music_only=$FROM
+press_key Escape
+wait_shot 20 "Escape returns to the menu" menu_shown
+
+# Both volumes up to 255: from 0 the effects arrow gets there after 556
+# passes (held twice: a hold lasts at most 9 s here), the music arrow from
+# 128 after 300.
+click 315 367 9
+click 315 367 6
+click 315 303 8
+capture_match "both volumes at 255"
+full=$FROM
+press_key Escape
+wait_shot 20 "Escape returns to the menu" menu_shown
+
+# Music down to 0 from 255 (556 passes): the effects alone.
+click 203 303 9
+click 203 303 6
+capture_match "music at 0"
+effects_only=$FROM
+[ -n "${MIX_KEEP:-}" ] && cp "$AUDIO" "$MIX_KEEP" &&
+    log "capture kept as $MIX_KEEP: effects at 128 from byte $with_effects, music alone from $music_only," \
+        "both at 255 from $full, effects alone from $effects_only"
 
 result=$("$PY" "$E2E_DIR/audio.py" "$AUDIO" "$with_effects" "$SECS" "$music_only") || fail "audio.py on $AUDIO"
 log "crowded match against the music alone: $result"
+full_result=$("$PY" "$E2E_DIR/audio.py" clipped "$AUDIO" "$full" "$SECS") || fail "audio.py clipped on $AUDIO"
+log "both volumes at 255: $full_result"
+grid=$("$PY" "$E2E_DIR/audio.py" onsets "$AUDIO" "$effects_only" "$SECS") || fail "audio.py onsets on $AUDIO"
+log "the effects alone: $grid"
+
 read -r added clipped peak base_peak <<<"$(tr '=' ' ' <<<"$result" | awk '{ print $2, $4, $6, $8 }')"
 [ "$clipped" -eq 0 ] || fail "the mix of a crowded match never reaches full scale: $clipped samples at full scale ($result)"
 ok "the mix of a crowded match never reaches full scale (peak $peak of 32767)"
@@ -72,7 +106,18 @@ awk -v a="$added" -v hi="$MAX_ADDED_DB" 'BEGIN { exit !(a <= hi) }' ||
 awk -v a="$added" -v lo="$MIN_ADDED_DB" 'BEGIN { exit !(a >= lo) }' ||
     fail "the effects are heard over the music: they add only $added dB ($result)"
 ok "the effects add $added dB to the music (from $MIN_ADDED_DB to $MAX_ADDED_DB)"
-[ -n "${MIX_KEEP:-}" ] && cp "$AUDIO" "$MIX_KEEP" && log "capture kept as $MIX_KEEP"
+
+read -r full_clipped full_peak <<<"$(tr '=' ' ' <<<"$full_result" | awk '{ print $2, $4 }')"
+[ "$full_clipped" -eq 0 ] ||
+    fail "both volumes at 255: no sample at full scale, got $full_clipped ($full_result)"
+ok "both volumes at 255: no sample at full scale (peak $full_peak of 32767)"
+
+read -r onsets resultant period <<<"$(tr '=' ' ' <<<"$grid" | awk '{ print $2, $4, $6 }')"
+[ "$onsets" -ge "$MIN_ONSETS" ] || fail "the effects alone: at least $MIN_ONSETS sharp onsets in $SECS s, got $onsets ($grid)"
+awk -v r="$resultant" -v hi="$MAX_RESULTANT" 'BEGIN { exit !(r < hi) }' ||
+    fail "the hits start off any grid of 5 to 35 ms: resultant length under $MAX_RESULTANT," \
+        "got $resultant at $period ms over $onsets onsets ($grid)"
+ok "the hits start off any grid of 5 to 35 ms: resultant length $resultant (at $period ms, $onsets onsets)"
 
 press_key Escape
 wait_shot 20 "Escape returns to the menu" menu_shown

@@ -4,6 +4,7 @@
 // the platform's own open then shares that device.
 #include "platform.h"
 #include "sdl_internal.h"
+#include "sdl_mix.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -63,15 +64,18 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    // Plays the sound looped and returns the chunk the mixer plays; null when
-    // none starts within ten seconds.
+    // Plays the sound looped and returns what the mixer plays, as a chunk;
+    // null when nothing starts within ten seconds.
     static Mix_Chunk* Played(int handle) {
         Plat_PlaySound(handle, PLAT_PLAY_LOOP, 1);
         for (int tries = 0; tries < 1000; ++tries) {
             zv::SoundPoll();
-            const int channels = Mix_AllocateChannels(-1);
-            for (int c = 0; c < channels; ++c) {
-                if (Mix_Playing(c)) return Mix_GetChunk(c);
+            size_t frames = 0;
+            if (const Sint16* samples = zv::MixPlaying(&frames)) {
+                static Mix_Chunk chunk;
+                chunk.abuf = reinterpret_cast<Uint8*>(const_cast<Sint16*>(samples));
+                chunk.alen = static_cast<Uint32>(frames * 2 * sizeof(Sint16));
+                return &chunk;
             }
             SDL_Delay(10);
         }
