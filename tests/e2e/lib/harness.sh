@@ -15,7 +15,9 @@ if [ -x /usr/bin/python3 ]; then PY=/usr/bin/python3; else PY=python3; fi
 # environment come after ours and win.
 while IFS='=' read -r _var _opts; do
     case $_var in ASAN_OPTIONS | UBSAN_OPTIONS | LSAN_OPTIONS) ;; *) continue ;; esac
-    _opts=${_opts//suppressions=/suppressions=$REPO_ROOT/}
+    _opts=":$_opts"
+    _opts=${_opts//:suppressions=/:suppressions=$REPO_ROOT/}
+    _opts=${_opts#:}
     export "$_var=$_opts${!_var:+:${!_var}}"
 done <"$REPO_ROOT/tests/sanitizer-options"
 unset _var _opts
