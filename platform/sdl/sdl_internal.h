@@ -41,6 +41,43 @@ struct StderrCapture {
     std::string End();
 };
 
+// ---- deadlines (sdl_system.cpp) ---------------------------------------------------------
+// Unless disarmed within `seconds`, writes `line` to `fd` (stderr when -1)
+// and ends the process with `status` at once. Works whatever signal mask the
+// program inherited.
+void ArmDeadline(int seconds, const char* line, int status, int fd);
+void DisarmDeadline();
+
+// ---- the display (sdl_display.cpp) ---------------------------------------------------
+// Printable ASCII only, at most about 200 characters, on one line.
+std::string OneLine(const std::string& text);
+// The video driver asked for is X11.
+bool UsesX11();
+// Connects to the display within a bounded time (or ends the process with
+// one line and status 255); false with the line to print in `line`. Once
+// connected, the loss of the X server ends the process with one line and
+// status 3.
+bool ConnectDisplay(std::string& line);
+// Takes Xlib's errors about the game's window (after VideoOpen), and hands
+// them back (after VideoClose).
+void HookX();
+void UnhookX();
+bool HasXWindow();
+// The window was destroyed from outside.
+bool XWindowGone();
+// The pointer in window pixels and the left button, straight from the X
+// server; false under another video driver.
+bool QueryPointer(int* x, int* y, bool* leftHeld);
+
+// ---- the one-copy lock (sdl_lock.cpp) ----------------------------------------------------
+// False only when another copy of this user's runs (then nothing is said);
+// when that cannot be checked, one line says so and the game starts anyway.
+// The lock, once taken, is held until the process ends.
+bool TakeInstanceLock();
+// Answers the lock's callers when it has no thread of its own; cheap, once a
+// frame.
+void LockServe();
+
 // ---- text (sdl_text.cpp) ----------------------------------------------------------
 void TextOpen();
 void TextClose();

@@ -1,19 +1,16 @@
-// Start-up and shut-down, the connection to the display, the single-instance
-// lock, signals, message processing, input, the clock and random numbers.
+// Start-up and shut-down, signals, message processing, input, the clock and
+// random numbers. The display connection is in sdl_display.cpp, the one-copy
+// lock in sdl_lock.cpp.
 #include "platform.h"
 #include "sdl_internal.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
-#include <stddef.h>
 #include <sys/mman.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -22,7 +19,6 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -40,135 +36,95 @@ bool g_shownOnce = false;
 int g_lastMouseX = 0;
 int g_lastMouseY = 0;
 
-// ---- single instance -------------------------------------------------------------
-//
-// One copy per user on this machine, whatever the environment says: the lock
-// is a listening socket in Linux's abstract Unix socket namespace, named after
-// the user id. There is no file: no runtime folder, path, link or mode can
-// move the lock, void it or fake it, and the kernel drops it when the process
-// ends, however it ends (kill -9 included). Abstract names belong to a
-// network namespace; programs in different network namespaces never see each
-// other's.
-//
-// Any user may bind any abstract name, so another user can hold ours. The
-// names form a short fixed sequence, "zentrovar-<uid>", "zentrovar-<uid>-1",
-// ... "zentrovar-<uid>-15", and a name's holder is told by the credentials
-// the kernel gives for a connection to it. A copy walks the sequence: it
-// stops ("another copy") at a name that its own user holds, passes over names
-// that others hold and binds the first free one. Then it looks at every other
-// name of the sequence once more and gives up if its own user holds one: a
-// copy that started at the same moment, or while a squatter was letting go of
-// an earlier name. Of two copies, the one that bound later finds the other's
-// name in that second look, so two copies never both go on (two starting at
-// the very same moment may both give up). Only when other users hold every
-// name does the game run unchecked, and it says so.
-//
-// The copy that holds a name accepts every connection at once (on a thread
-// of its own that does nothing else), so nobody can fill its backlog and make
-// it look like someone else's.
+// The game reads the button and Escape once a frame; a press and release
+// between two reads would be lost. A press that began since the last read
+// is therefore reported as held for that one read. The button's state comes
+// from the X server, which may show a press before its event is taken from
+// the queue: such a press is not latched again when its event comes.
+bool g_buttonLatched = false;
+bool g_buttonSeenAhead = false;
+bool g_buttonLastRead = false;
+bool g_escapeLatched = false;
 
-const int kLockNames = 16;
-
-enum class Holder { Nobody, Us, Others };
-
-int g_lockFd = -1;
-
-socklen_t LockAddress(int k, sockaddr_un& addr) {
-    std::memset(&addr, 0, sizeof addr);
-    addr.sun_family = AF_UNIX;
-    char name[64];
-    unsigned long uid = static_cast<unsigned long>(getuid());
-    int n = k == 0 ? std::snprintf(name, sizeof name, "zentrovar-%lu", uid)
-                   : std::snprintf(name, sizeof name, "zentrovar-%lu-%d", uid, k);
-    std::memcpy(addr.sun_path + 1, name, static_cast<size_t>(n));  // sun_path[0] = 0: abstract
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<size_t>(n));
-}
-
-// Who listens on name k. A name bound but not listened on, or with a full
-// backlog, is not a copy of ours: ours listen at once and accept everything.
-Holder HolderOf(int k) {
-    sockaddr_un addr;
-    socklen_t len = LockAddress(k, addr);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return Holder::Others;
-    Holder holder = Holder::Nobody;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
-        struct ucred cred;
-        socklen_t credLen = sizeof cred;
-        // The kernel reports the listener's effective user id.
-        bool ours = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0 && cred.uid == geteuid();
-        holder = ours ? Holder::Us : Holder::Others;
-    } else if (errno != ECONNREFUSED) {
-        holder = Holder::Others;
-    }
-    close(fd);
-    return holder;
-}
-
-void AcceptForever(int fd) {
-    for (;;) {
-        int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c >= 0)
-            close(c);
-        else if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN)
-            return;
-    }
-}
-
-// False only when another copy of this user runs. The lock, once taken, is
-// held until the process ends.
-bool TakeInstanceLock() {
-    if (g_lockFd >= 0) return true;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        std::fprintf(stderr, "zentrovar: cannot check for another copy of the game (%s); starting anyway\n",
-                     std::strerror(errno));
-        return true;
-    }
-    int mine = -1;
-    for (int k = 0; k < kLockNames && mine < 0; ++k) {
-        sockaddr_un addr;
-        socklen_t len = LockAddress(k, addr);
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
-            mine = k;
-            break;
-        }
-        if (errno != EADDRINUSE) break;
-        if (HolderOf(k) == Holder::Us) {
-            close(fd);
-            return false;
-        }
-    }
-    if (mine < 0 || listen(fd, SOMAXCONN) != 0) {
-        std::fprintf(stderr,
-                     "zentrovar: cannot check for another copy of the game (its lock names are taken by "
-                     "other users or cannot be bound); starting anyway\n");
-        close(fd);
-        return true;
-    }
-    for (int k = 0; k < kLockNames; ++k) {
-        if (k != mine && HolderOf(k) == Holder::Us) {
-            close(fd);
-            return false;
-        }
-    }
-    g_lockFd = fd;
-    std::thread(AcceptForever, fd).detach();
-    return true;
-}
-
-// ---- signals ----------------------------------------------------------------------------
+// ---- signals and deadlines ---------------------------------------------------------------
 //
 // SIGINT and SIGTERM end the program at once while it starts up (it may be
 // waiting on the display or on a file then), and close the window in the
 // main loop: there SDL's own handlers turn them into a quit event, which ends
 // the program cleanly with status 0. SDL installs those handlers when its
-// event part starts; they are put aside until the main loop's first pass. A
-// signal that the program was started with ignored stays ignored.
+// event part starts; they are put aside until the main loop's first pass,
+// and then run under ours, which also sets a deadline: a main loop that has
+// not finished within a second (blocked on an X server that stopped
+// answering) is ended there with one line. A signal that the program was
+// started with ignored stays ignored.
+//
+// A deadline is SIGALRM, unblocked here whatever mask the program inherited:
+// when it comes, the process writes its line and ends at once.
 
 struct sigaction g_sdlSignalAction[2];
 const int kQuitSignals[2] = {SIGINT, SIGTERM};
 bool g_sdlSignalsAside = false;
+bool g_quitHandlersSet = false;
+
+const int kQuitSeconds = 1;
+volatile sig_atomic_t g_quitSignal = 0;   // the first SIGINT or SIGTERM in the main loop
+volatile sig_atomic_t g_closing = 0;      // the main loop has finished: shut-down under way
+volatile sig_atomic_t g_graceGiven = 0;
+
+char g_deadlineLine[512];
+size_t g_deadlineLength = 0;
+int g_deadlineStatus = 255;
+volatile sig_atomic_t g_deadlineFd = STDERR_FILENO;
+char g_quitLine[2][200];
+size_t g_quitLength[2] = {0, 0};
+volatile sig_atomic_t g_quitIndex = -1;  // a quit signal set the deadline
+
+void WriteAll(int fd, const char* text, size_t n) {
+    if (write(fd, text, n) < 0) {
+    }
+}
+
+void OnAlarm(int) {
+    int q = g_quitIndex;
+    if (q >= 0) {
+        // Shut-down has begun: closing the window and the sound device may
+        // take a moment more on a loaded machine.
+        if (g_closing && !g_graceGiven) {
+            g_graceGiven = 1;
+            alarm(kQuitSeconds);
+            return;
+        }
+        WriteAll(STDERR_FILENO, g_quitLine[q], g_quitLength[q]);
+        _exit(128 + kQuitSignals[q]);
+    }
+    WriteAll(g_deadlineFd, g_deadlineLine, g_deadlineLength);
+    _exit(g_deadlineStatus);
+}
+
+void UnblockAlarm() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnAlarm;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+}
+
+void OnQuitSignal(int sig) {
+    int savedErrno = errno;
+    int i = sig == kQuitSignals[0] ? 0 : 1;
+    if (!g_quitSignal) {
+        g_quitSignal = sig;
+        g_quitIndex = i;
+        alarm(kQuitSeconds);
+    }
+    void (*sdl)(int) = g_sdlSignalAction[i].sa_handler;
+    if (sdl != SIG_DFL && sdl != SIG_IGN && sdl != OnQuitSignal) sdl(sig);
+    errno = savedErrno;
+}
 
 void PutSdlSignalHandlersAside() {
     if (g_sdlSignalsAside) return;
@@ -179,100 +135,43 @@ void PutSdlSignalHandlersAside() {
     g_sdlSignalsAside = true;
 }
 
-void RestoreSdlSignalHandlers() {
-    if (!g_sdlSignalsAside) return;
-    for (int i = 0; i < 2; ++i) sigaction(kQuitSignals[i], &g_sdlSignalAction[i], nullptr);
+// The main loop's handlers: SDL's, under ours.
+void SetQuitHandlers() {
+    if (g_quitHandlersSet || !g_sdlSignalsAside) return;
+    for (int i = 0; i < 2; ++i) {
+        std::snprintf(g_quitLine[i], sizeof g_quitLine[i],
+                      "zentrovar: %s: the game did not close within %d s (the display does not answer?); "
+                      "ended without closing it\n",
+                      kQuitSignals[i] == SIGINT ? "SIGINT" : "SIGTERM", kQuitSeconds);
+        g_quitLength[i] = std::strlen(g_quitLine[i]);
+        if (g_sdlSignalAction[i].sa_handler == SIG_IGN) continue;
+        struct sigaction action = g_sdlSignalAction[i];
+        action.sa_handler = OnQuitSignal;
+        action.sa_flags &= ~SA_SIGINFO;
+        sigaction(kQuitSignals[i], &action, nullptr);
+    }
+    g_quitHandlersSet = true;
+}
+
+// After shut-down: no deadline left, and the signals end the program at
+// once again (the sanitizers' checks at exit may take a while).
+void DropQuitHandlers() {
+    alarm(0);
+    g_quitIndex = -1;
+    if (!g_quitHandlersSet) return;
+    for (int i = 0; i < 2; ++i)
+        if (g_sdlSignalAction[i].sa_handler != SIG_IGN) signal(kQuitSignals[i], SIG_DFL);
+    g_quitHandlersSet = false;
     g_sdlSignalsAside = false;
 }
 
-// ---- the display ------------------------------------------------------------------------
-
-const int kDisplayWaitSeconds = 10;
-
-int g_realStderr = -1;
-char g_noAnswerLine[512];
-size_t g_noAnswerLength = 0;
-
-void OnDisplayTimeout(int) {
-    if (g_realStderr >= 0 && write(g_realStderr, g_noAnswerLine, g_noAnswerLength) < 0) {
-    }
-    _exit(255);
-}
-
-// What may stand in one line: printable ASCII, at most 200 characters.
-std::string OneLine(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u == '\n' || u == '\r') {
-            if (!out.empty() && out.back() != ' ') out += ' ';
-        } else {
-            out += (u >= 0x20 && u < 0x7f) ? c : '?';
-        }
-        if (out.size() >= 200) {
-            out += "...";
-            break;
-        }
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
-bool UsesX11() {
-    const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    return driver && SDL_strcasecmp(driver, "x11") == 0;
-}
-
-// Starts SDL's video part, which connects to the display server, in at most
-// kDisplayWaitSeconds (then one line and exit status 255). What the X
-// libraries write to stderr meanwhile (an X server's reason for refusing a
-// client) is caught and becomes part of the one line that says why.
-bool ConnectDisplay(std::string& line) {
-    const char* display = std::getenv("DISPLAY");
-    std::string shown = OneLine(display ? display : "");
-    if (UsesX11() && shown.empty()) {
-        line = "cannot open the game window: DISPLAY is not set (no X display to open it on)";
-        return false;
-    }
-
-    zv::StderrCapture capture;
-    capture.Begin();
-    g_realStderr = capture.realStderr;
-    std::string what = UsesX11() ? "the X server of display " + shown : std::string("the display server");
-    std::snprintf(g_noAnswerLine, sizeof g_noAnswerLine,
-                  "zentrovar: cannot open the game window: %s does not answer (waited %d s)\n", what.c_str(),
-                  kDisplayWaitSeconds);
-    g_noAnswerLength = std::strlen(g_noAnswerLine);
-    struct sigaction alarmAction, oldAlarm;
-    std::memset(&alarmAction, 0, sizeof alarmAction);
-    alarmAction.sa_handler = OnDisplayTimeout;
-    sigemptyset(&alarmAction.sa_mask);
-    sigaction(SIGALRM, &alarmAction, &oldAlarm);
-    alarm(kDisplayWaitSeconds);
-
-    bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-
-    alarm(0);
-    sigaction(SIGALRM, &oldAlarm, nullptr);
-    g_realStderr = -1;
-    std::string said = capture.End();
-
-    if (ok) {
-        // Not ours to judge: pass it on as it was.
-        if (!said.empty()) std::fputs(said.c_str(), stderr);
-        return true;
-    }
-    said = OneLine(said);
-    if (!UsesX11())
-        line = "cannot open the game window: " + OneLine(SDL_GetError()) + (said.empty() ? "" : ": " + said);
-    else if (!said.empty())
-        line = "cannot open the game window: " + what + " refused the connection: " + said;
-    else
-        line = "cannot open the game window: cannot connect to " + what;
-    return false;
-}
-
 // ---- events ---------------------------------------------------------------------------
+
+// Closed by the player, by a quit signal, or destroyed from outside.
+bool Closed() {
+    if (g_quitSignal || zv::XWindowGone()) g_closed = true;
+    return g_closed;
+}
 
 bool Inactive() {
     if (!g_shownOnce) return false;
@@ -282,6 +181,17 @@ bool Inactive() {
 void HandleEvent(const SDL_Event& ev) {
     if (ev.type == SDL_QUIT) {
         g_closed = true;
+        return;
+    }
+    if (ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT) {
+        if (g_buttonSeenAhead)
+            g_buttonSeenAhead = false;
+        else
+            g_buttonLatched = true;
+        return;
+    }
+    if (ev.type == SDL_KEYDOWN && ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !ev.key.repeat) {
+        g_escapeLatched = true;
         return;
     }
     if (ev.type != SDL_WINDOWEVENT) return;
@@ -297,61 +207,6 @@ void HandleEvent(const SDL_Event& ev) {
     case SDL_WINDOWEVENT_EXPOSED: zv::VideoRepaint(); break;
     default: break;
     }
-}
-
-// ---- X ----------------------------------------------------------------------------------
-
-Display* g_xDisplay = nullptr;
-Window g_xWindow = 0;
-int (*g_prevXErrorHandler)(Display*, XErrorEvent*) = nullptr;
-bool g_xHandlerSet = false;
-
-// A window destroyed from outside (`xdotool windowclose`, a killed window
-// manager frame) makes every later request on it fail, and Xlib's default
-// answer to that is to end the process. Take it as the window's close.
-int OnXError(Display* display, XErrorEvent* err) {
-    if (err->resourceid == g_xWindow && (err->error_code == BadWindow || err->error_code == BadDrawable)) {
-        g_closed = true;
-        return 0;
-    }
-    return g_prevXErrorHandler ? g_prevXErrorHandler(display, err) : 0;
-}
-
-void HookX() {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(zv::g_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    g_xDisplay = info.info.x11.display;
-    g_xWindow = info.info.x11.window;
-    g_prevXErrorHandler = XSetErrorHandler(OnXError);
-    g_xHandlerSet = true;
-}
-
-// After the window is gone: let its last errors arrive, then hand error
-// handling back.
-void UnhookX() {
-    if (g_xDisplay) XSync(g_xDisplay, False);
-    if (g_xHandlerSet) XSetErrorHandler(g_prevXErrorHandler);
-    g_xHandlerSet = false;
-    g_prevXErrorHandler = nullptr;
-    g_xDisplay = nullptr;
-    g_xWindow = 0;
-}
-
-// The pointer straight from the X server, in window pixels: SDL's global
-// state can lag behind pointer warps, and its window-relative state stops at
-// the window's edge. False under another video driver.
-bool QueryPointer(int* x, int* y, unsigned* mask) {
-    if (!g_xDisplay || g_closed) return false;
-    Window root, child;
-    int rootX, rootY, winX, winY;
-    unsigned m;
-    if (!XQueryPointer(g_xDisplay, g_xWindow, &root, &child, &rootX, &rootY, &winX, &winY, &m))
-        return false;
-    *x = winX;
-    *y = winY;
-    *mask = m;
-    return true;
 }
 
 std::mt19937& Generator() {
@@ -401,6 +256,20 @@ std::string StderrCapture::End() {
     return said;
 }
 
+void ArmDeadline(int seconds, const char* line, int status, int fd) {
+    std::snprintf(g_deadlineLine, sizeof g_deadlineLine, "%s", line);
+    g_deadlineLength = std::strlen(g_deadlineLine);
+    g_deadlineStatus = status;
+    g_deadlineFd = fd >= 0 ? fd : STDERR_FILENO;
+    UnblockAlarm();
+    alarm(static_cast<unsigned>(seconds));
+}
+
+void DisarmDeadline() {
+    alarm(0);
+    g_deadlineFd = STDERR_FILENO;
+}
+
 }  // namespace zv
 
 // ---- set-up before start-up --------------------------------------------------------------
@@ -429,11 +298,11 @@ int Plat_Startup(void) {
     // not through a hidden OpenGL renderer that SDL would otherwise put under
     // the window. Other drivers (Wayland) have no such path: there SDL's
     // choice stands.
-    if (UsesX11()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (zv::UsesX11()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
 
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "zentrovar: cannot start SDL: %s\n", OneLine(SDL_GetError()).c_str());
+        std::fprintf(stderr, "zentrovar: cannot start SDL: %s\n", zv::OneLine(SDL_GetError()).c_str());
         return -1;
     }
     PutSdlSignalHandlersAside();
@@ -441,28 +310,28 @@ int Plat_Startup(void) {
     // The display first, with no lock taken: a display server that does not
     // answer must not keep a later copy from starting.
     std::string why;
-    if (!ConnectDisplay(why)) {
+    if (!zv::ConnectDisplay(why)) {
         SDL_Quit();
         std::fprintf(stderr, "zentrovar: %s\n", why.c_str());
         return -1;
     }
     // The lock before the window: a second copy must not open one (it would
     // take the focus from the first).
-    if (!TakeInstanceLock()) {
+    if (!zv::TakeInstanceLock()) {
         SDL_Quit();
         std::fprintf(stderr, "zentrovar: another copy of the game is already running\n");
         return -1;
     }
     if (!zv::VideoOpen(zv::SjisToUtf8(g_title.c_str()).c_str(), why)) {
         SDL_Quit();
-        std::fprintf(stderr, "zentrovar: cannot open the game window: %s\n", OneLine(why).c_str());
+        std::fprintf(stderr, "zentrovar: cannot open the game window: %s\n", zv::OneLine(why).c_str());
         return -1;
     }
 
     // Active until SDL says otherwise; a hide before the window was first
     // shown (the renderer's set-up) does not count.
     g_closed = g_minimised = g_hidden = g_unfocused = g_shownOnce = false;
-    HookX();
+    zv::HookX();
 
     zv::SoundOpen();
     zv::TextOpen();
@@ -472,29 +341,34 @@ int Plat_Startup(void) {
 
 void Plat_Shutdown(void) {
     if (!g_started) return;
+    g_closing = 1;
     zv::TextClose();
     zv::SoundClose();
     zv::VideoClose();
-    UnhookX();
+    zv::UnhookX();
     SDL_Quit();
     g_started = false;
+    DropQuitHandlers();
 }
 
 int Plat_ProcessMessages(void) {
     if (!g_started) return 1;
     // The main loop runs: SIGINT and SIGTERM close the window from now on.
-    RestoreSdlSignalHandlers();
+    SetQuitHandlers();
+    zv::LockServe();
     zv::SoundPoll();
     SDL_Event ev;
-    while (!g_closed && SDL_PollEvent(&ev)) HandleEvent(ev);
+    while (!Closed() && SDL_PollEvent(&ev)) HandleEvent(ev);
+    // Every press the X server showed before its event came has had it now.
+    g_buttonSeenAhead = false;
     // Minimised or in the background: stand still, sleeping in the event
     // queue, until the window is back in front or closed.
-    while (!g_closed && Inactive()) {
+    while (!Closed() && Inactive()) {
         if (!SDL_WaitEvent(&ev)) break;
         HandleEvent(ev);
-        while (!g_closed && SDL_PollEvent(&ev)) HandleEvent(ev);
+        while (!Closed() && SDL_PollEvent(&ev)) HandleEvent(ev);
     }
-    return g_closed ? 1 : 0;
+    return Closed() ? 1 : 0;
 }
 
 // ---- input ------------------------------------------------------------------------------------
@@ -503,16 +377,19 @@ int Plat_KeyState(int key) {
     if (!g_started || key != PLAT_KEY_ESCAPE) return 0;
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
-    return (keys && SDL_SCANCODE_ESCAPE < count && keys[SDL_SCANCODE_ESCAPE]) ? 1 : 0;
+    bool held = keys && SDL_SCANCODE_ESCAPE < count && keys[SDL_SCANCODE_ESCAPE];
+    held = held || g_escapeLatched;
+    g_escapeLatched = false;
+    return held ? 1 : 0;
 }
 
 // The window may have been resized from outside: its position goes through
 // the picture's scaling and letterbox back to the 640 x 480 picture.
 void Plat_MousePos(int* x, int* y) {
     int px, py;
-    unsigned mask;
-    bool known = QueryPointer(&px, &py, &mask);
-    if (!known && g_started && !g_xDisplay) {
+    bool left;
+    bool known = !g_closed && zv::QueryPointer(&px, &py, &left);
+    if (!known && g_started && !zv::HasXWindow()) {
         // Another video driver than X11: SDL's pointer, which stays where it
         // left the window.
         SDL_GetMouseState(&px, &py);
@@ -528,11 +405,19 @@ void Plat_MousePos(int* x, int* y) {
 }
 
 int Plat_MouseButtons(void) {
-    int px, py;
-    unsigned mask;
-    if (QueryPointer(&px, &py, &mask)) return (mask & Button1Mask) ? PLAT_MOUSE_LEFT : 0;
     if (!g_started) return 0;
-    return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) ? PLAT_MOUSE_LEFT : 0;
+    int px, py;
+    bool held;
+    if (g_closed || !zv::QueryPointer(&px, &py, &held))
+        held = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+    if (g_buttonLatched) {
+        g_buttonLatched = false;
+        held = true;
+    } else if (held && !g_buttonLastRead) {
+        g_buttonSeenAhead = true;
+    }
+    g_buttonLastRead = held;
+    return held ? PLAT_MOUSE_LEFT : 0;
 }
 
 // ---- time and chance ------------------------------------------------------------------------------

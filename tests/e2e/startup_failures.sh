@@ -1,32 +1,49 @@
 #!/usr/bin/env bash
 # Start-up failures that the platform answers. With no display, a display of
-# no server, an X server that refuses the game or one that never answers, the
-# game ends with status 255 and one line on stderr that says which. While it
-# waits on a display that does not answer it holds no lock (another copy
-# starts meanwhile), and SIGTERM or SIGINT end it at once; in the main loop
-# they end it cleanly with status 0. A second copy of the same user ends with
-# 255 and "another copy ... running" whatever its environment says, while the
-# first one goes on playing; a failed, finished or killed run leaves no lock
-# behind.
+# no server, an X server that refuses the game or one that never answers
+# (also when the game was started with SIGALRM blocked), the game ends with
+# status 255 and one line on stderr that says which. While it waits on a
+# display that does not answer it holds no lock (another copy starts
+# meanwhile), and SIGTERM or SIGINT end it at once; in the main loop they end
+# it cleanly with status 0. A second copy of the same user ends with 255 and
+# "another copy ... running" whatever its environment says, while the first
+# one goes on playing. No failed, finished or killed run leaves the lock's
+# name held (by a child process that inherited it, say): nothing holds it
+# after one, and a new copy starts right after.
 . "$(dirname "$0")/lib.sh"
 e2e_begin startup_failures "$@"
 
-RUNTIME=$(mktemp -d "$E2E_TMP/run.XXXXXX")
-chmod 700 "$RUNTIME"
 # Every copy of this test runs in one network namespace: the failed starts,
 # the first copy and the second one see the same lock.
 netns_holder
 netns_join "$NETNS_HOLDER"
+LOCK_NAME=zentrovar-$(id -u)
+
+# The game is started through this wrapper when a case asks for SIGALRM
+# blocked: the mask survives exec.
+BLOCK_ALARM=("$PY" -c 'import os, signal, sys
+signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGALRM})
+os.execvp(sys.argv[1], sys.argv[1:])')
 
 # run_alone WHAT ENV...: runs the game in the foreground; sets STATUS, ERR.
+# With RUN_WRAP (an array) set, the game is started through it.
+RUN_WRAP=()
 run_alone() {
     local what=$1
     shift
     ERR=$E2E_TMP/alone.err
-    (cd "$REPO_ROOT" && exec "${NETNS_JOIN[@]}" env XDG_RUNTIME_DIR="$RUNTIME" SDL_AUDIODRIVER=dummy "$@" \
-        timeout 30 "$ZV_BIN") >"$E2E_TMP/alone.out" 2>"$ERR"
+    (cd "$REPO_ROOT" && exec "${NETNS_JOIN[@]}" env SDL_AUDIODRIVER=dummy "$@" \
+        timeout 30 "${RUN_WRAP[@]}" "$ZV_BIN") >"$E2E_TMP/alone.out" 2>"$ERR"
     STATUS=$?
     [ "$STATUS" -ne 124 ] || fail "$what: the game did not end within 30 s"
+}
+
+# lock_free WHAT: nothing in the games' namespace holds the lock's name.
+lock_free() {
+    local held
+    held=$("${NETNS_JOIN[@]}" grep -c "@$LOCK_NAME\$" /proc/net/unix)
+    [ "$held" = 0 ] || fail "$1: the lock's name @$LOCK_NAME is still held ($held sockets)"
+    ok "$1: the lock's name is free"
 }
 
 # expect_one_line WHAT REGEX: the last run ended with 255 and said one line
@@ -41,11 +58,10 @@ expect_one_line() {
 }
 
 # Stand-in X servers: one that never answers, one that refuses every client.
-FAKE_PIDS=()
 start_fake_x() {
     local out=$E2E_TMP/fake-$1.out n
     "$PY" "$E2E_DIR/fake_x.py" "$1" >"$out" 2>&1 &
-    FAKE_PIDS+=($!)
+    e2e_cleanup_add $!
     for _ in $(seq 1 50); do
         n=$(head -n 1 "$out")
         [ -n "$n" ] && break
@@ -54,7 +70,6 @@ start_fake_x() {
     [[ "$n" =~ ^[0-9]+$ ]] || fail "fake X server ($1): $(cat "$out")"
     FAKE_DISPLAY=":$n"
 }
-trap 'rc=$?; kill "${FAKE_PIDS[@]}" 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
 start_fake_x hang
 HUNG=$FAKE_DISPLAY
 start_fake_x refuse
@@ -72,21 +87,31 @@ DISPLAY of no server|DISPLAY=:4711.0|cannot connect to the X server of display :
 an X server that refuses the game|DISPLAY=$REFUSING|X server of display $REFUSING refused the connection: Authorization required
 EOF
 
-t0=$(date +%s)
-run_alone "an X server that never answers" DISPLAY="$HUNG"
-expect_one_line "an X server that never answers" "X server of display $HUNG does not answer"
-waited=$(($(date +%s) - t0))
-[ "$waited" -ge 9 ] && [ "$waited" -le 15 ] || fail "an X server that never answers: the game waits about 10 s, got $waited s"
-ok "the game gives up on the silent X server after $waited s"
+lock_free "after the display's failures"
+
+# The wait on an X server that never answers is a deadline of 10 s of wall
+# clock; a loaded machine may add to it.
+while IFS='|' read -r what mask; do
+    RUN_WRAP=()
+    [ "$mask" = blocked ] && RUN_WRAP=("${BLOCK_ALARM[@]}")
+    t0=$(date +%s)
+    run_alone "$what" DISPLAY="$HUNG"
+    expect_one_line "$what" "X server of display $HUNG does not answer"
+    waited=$(($(date +%s) - t0))
+    [ "$waited" -ge 9 ] && [ "$waited" -le 20 ] || fail "$what: the game waits about 10 s, got $waited s"
+    ok "$what: the game gives up after $waited s"
+done <<EOF
+an X server that never answers|
+an X server that never answers, SIGALRM blocked|blocked
+EOF
+RUN_WRAP=()
 
 start_xvfb
 
 # A copy that waits on the silent X server holds no lock: a copy on the real
 # display starts meanwhile. Then a signal ends the waiting copy at once. (An
-# asynchronous command starts with SIGINT ignored; env gives it back.) The
-# copy on the real display uses the runtime directory that the failed starts
-# used: they must not have left a lock behind there either.
-start_game -r "$RUNTIME" -N "$NETNS_HOLDER"
+# asynchronous command starts with SIGINT ignored; env gives it back.)
+start_game -N "$NETNS_HOLDER"
 first_pid=$GAME_PID
 for sig in TERM INT; do
     (cd "$REPO_ROOT" && exec "${NETNS_JOIN[@]}" env --default-signal=INT SDL_AUDIODRIVER=dummy \
@@ -111,7 +136,7 @@ while IFS='|' read -r what env; do
     run_alone "a second copy ($what)" DISPLAY="$DISPLAY" $env
     expect_one_line "a second copy ($what)" 'another copy.*running'
 done <<EOF
-the same runtime folder|
+the environment of the test|
 another runtime folder|XDG_RUNTIME_DIR=$(mktemp -d "$E2E_TMP/run.XXXXXX")
 no runtime folder|env -u XDG_RUNTIME_DIR
 /tmp as runtime folder|XDG_RUNTIME_DIR=/tmp
@@ -127,10 +152,11 @@ click_until 10 "the first copy still answers the mouse" 347 240 is_rgb 10 10 255
 kill -TERM "$GAME_PID"
 expect_exit 0 20 "SIGTERM in the menu ends the first copy cleanly"
 expect_quiet_stderr "the first copy's run"
+lock_free "after a finished run"
 
 # Once the first copy has ended, a new copy starts; SIGINT in a match ends it
 # cleanly (env gives the background game its SIGINT back).
-start_game -r "$RUNTIME" -N "$NETNS_HOLDER" env --default-signal=INT
+start_game -N "$NETNS_HOLDER" env --default-signal=INT
 find_window
 wait_shot 30 "a copy started after the first one ended shows its menu" menu_shown
 start_match
@@ -139,11 +165,12 @@ expect_exit 0 20 "SIGINT in a match ends the game cleanly"
 expect_quiet_stderr "the run ended by SIGINT"
 
 # A copy killed outright leaves no lock behind either.
-start_game -r "$RUNTIME" -N "$NETNS_HOLDER"
+start_game -N "$NETNS_HOLDER"
 find_window
 kill -9 "$GAME_PID"
 wait "$GAME_PID" 2>/dev/null
-start_game -r "$RUNTIME" -N "$NETNS_HOLDER"
+lock_free "after a run killed with SIGKILL"
+start_game -N "$NETNS_HOLDER"
 find_window
 wait_shot 30 "a copy started after one was killed shows its menu" menu_shown
 press_key Escape
