@@ -13,10 +13,15 @@
 //                               a match that ends is set up again (untimed).
 //                               Then the click to the first match frame:
 //                               StartMatch + DrawFrame on every stage, the
-//                               stage music decoded by StartMatch included.
+//                               stage music's load by StartMatch included;
+//                               then that tune's load call alone, and the
+//                               whole file decoded by libmpg123 as the
+//                               platform's worker thread decodes it.
 #include "game.h"
 #include "new_match.h"
 #include "platform.h"
+
+#include <mpg123.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +68,33 @@ std::string Json(const Summary& s) {
     std::snprintf(buf, sizeof buf, "{\"mean\": %.4f, \"median\": %.4f, \"p99\": %.4f, \"max\": %.4f}", s.mean,
                   s.median, s.p99, s.max);
     return buf;
+}
+
+// Decodes a whole MP3 file to 16-bit samples in memory, with the settings of
+// the platform's decoder (gapless, the file's own rate and channels), and
+// returns the milliseconds it took; -1 when the file cannot be decoded.
+double DecodeWholeMs(const char* path) {
+    const auto t0 = Clock::now();
+    mpg123_init();  // (a no-op in current versions; the platform calls it too)
+    mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+    if (!mh) return -1;
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
+    mpg123_format_none(mh);
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    std::vector<unsigned char> pcm;
+    unsigned char piece[64 * 1024];
+    bool ok = mpg123_open(mh, path) == MPG123_OK;
+    for (int err = MPG123_OK; ok && (err == MPG123_OK || err == MPG123_NEW_FORMAT);) {
+        size_t got = 0;
+        err = mpg123_read(mh, piece, sizeof piece, &got);
+        pcm.insert(pcm.end(), piece, piece + got);
+        ok = err == MPG123_OK || err == MPG123_NEW_FORMAT || err == MPG123_DONE;
+    }
+    mpg123_delete(mh);
+    return ok && !pcm.empty() ? MsSince(t0) : -1;
 }
 
 // The main loop's first pass, as WinMain runs it, up to the first flip.
@@ -134,8 +166,9 @@ int Frames(int count) {
     const int reps = 5;
     std::string clicks = "[";
     std::string loads = "[";
+    std::string decodes = "[";
     for (int s = 0; s < StageCount; ++s) {
-        std::vector<double> click, load;
+        std::vector<double> click, load, decode;
         for (int r = 0; r < reps; ++r) {
             ReturnToMenu();
             g_state = Setup;
@@ -144,11 +177,15 @@ int Frames(int count) {
             DrawFrame();
             click.push_back(MsSince(t0));
 
-            // The decoding alone, for comparison.
+            // The tune alone: the load call, which decodes only its first
+            // frames and leaves the rest to a worker thread; then the whole
+            // decoding that the worker does.
             const auto t1 = Clock::now();
             const int h = Plat_LoadSound(g_stages[s].musicPath, 3);
             load.push_back(MsSince(t1));
             Plat_ReleaseSound(h);
+            const double whole = DecodeWholeMs(g_stages[s].musicPath);
+            if (whole >= 0) decode.push_back(whole);
         }
         char buf[512];
         std::snprintf(buf, sizeof buf, "%s{\"stage\": %d, \"music\": \"%s\", \"ms\": %s}", s ? ", " : "", s,
@@ -157,15 +194,22 @@ int Frames(int count) {
         std::snprintf(buf, sizeof buf, "%s{\"stage\": %d, \"ms\": %s}", s ? ", " : "", s,
                       Json(Summarise(load)).c_str());
         loads += buf;
+        // Summarise gives zeros for no value: a decoding that never ended.
+        std::snprintf(buf, sizeof buf, "%s{\"stage\": %d, \"decoded\": %zu, \"ms\": %s}", s ? ", " : "", s,
+                      decode.size(), Json(Summarise(decode)).c_str());
+        decodes += buf;
     }
     clicks += "]";
     loads += "]";
+    decodes += "]";
 
     std::printf(
         "{\"stage\": %d, \"characters\": %d, \"frames\": %d, \"matches_ended\": %d, \"music_loaded\": %s,\n"
-        " \"frame_ms\": %s,\n \"update_ms\": %s,\n \"draw_ms\": %s,\n \"click_ms\": %s,\n \"music_load_ms\": %s}\n",
+        " \"frame_ms\": %s,\n \"update_ms\": %s,\n \"draw_ms\": %s,\n \"click_ms\": %s,\n \"music_load_ms\": %s,\n"
+        " \"music_decode_ms\": %s}\n",
         stage, MaxCharacters, frame, matches, musicLoaded ? "true" : "false", Json(Summarise(total)).c_str(),
-        Json(Summarise(update)).c_str(), Json(Summarise(draw)).c_str(), clicks.c_str(), loads.c_str());
+        Json(Summarise(update)).c_str(), Json(Summarise(draw)).c_str(), clicks.c_str(), loads.c_str(),
+        decodes.c_str());
     Plat_Shutdown();
     return musicLoaded ? 0 : 1;
 }

@@ -139,11 +139,15 @@ def startup_rows(rows, work):
 def click_rows(rows, f):
     clicks = {c["stage"]: c for c in f["click_ms"]}
     loads = {c["stage"]: c for c in f["music_load_ms"]}
+    decodes = {c["stage"]: c for c in f.get("music_decode_ms", [])}
     c = clicks[CLICK_STAGE]
     worst = max(clicks.values(), key=lambda x: x["ms"]["median"])
-    row(rows, f"Click to the first match frame, stage {CLICK_STAGE} (longest tune)", c["ms"]["median"], "ms",
+    d = decodes.get(CLICK_STAGE)
+    decoded = (f"the whole file decoded in {d['ms']['median']:.0f} ms (in the background; the tune starts "
+               f"1 s after the click)" if d and d.get("decoded") else "its whole decoding failed")
+    row(rows, f"Click to the first match frame, stage {CLICK_STAGE} (longest stage tune)", c["ms"]["median"], "ms",
         CLICK_MS,
-        f"{os.path.basename(c['music'])}; decoding alone {loads[CLICK_STAGE]['ms']['median']:.0f} ms; "
+        f"{os.path.basename(c['music'])}; its load call {loads[CLICK_STAGE]['ms']['median']:.1f} ms, {decoded}; "
         f"worst stage {worst['stage']} ({worst['ms']['median']:.0f} ms)", digits=0)
 
 
