@@ -25,8 +25,7 @@ wait_shot 30 "the menu is shown" menu_shown
 stage=0
 counted=0
 for i in $(seq 1 "$TAPS"); do
-    timeout 10 xdotool mousemove --window "$GAME_WIN" 347 240 click 1 mousemove --window "$GAME_WIN" 600 450 ||
-        fail "xdotool click"
+    timeout 10 xdotool mousemove --window "$GAME_WIN" 347 240 click 1 || fail "xdotool click"
     end=$(($(date +%s) + SHOW))
     while :; do
         shot
@@ -51,8 +50,8 @@ is_rgb 10 10 "${OUTER[$TAPS]}" && is_rgb 500 100 255,255,224 ||
     fail "after $TAPS taps the menu stays at stage $TAPS: $GOT"
 ok "instant clicks on a menu arrow: $counted of $TAPS counted, each once"
 
-# Tapped Escape in a match. The last tap on the stage arrow leaves the pointer
-# away from every box; start_match presses "Game start".
+# Tapped Escape in a match; start_match presses "Game start".
+move 600 450
 counted=0
 for i in $(seq 1 "$TAPS"); do
     start_match "tap $i: "

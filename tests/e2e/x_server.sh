@@ -16,12 +16,6 @@ BLOCK_ALARM=("$PY" -c 'import os, signal, sys
 signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGALRM})
 os.execvp(sys.argv[1], sys.argv[1:])')
 
-STOPPED=""
-OTHER_PID=""
-resume_x() {
-    if [ -n "$STOPPED" ]; then kill -CONT "$STOPPED" 2>/dev/null; STOPPED=""; fi
-}
-trap 'rc=$?; resume_x; [ -n "$OTHER_PID" ] && kill "$OTHER_PID" 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
 
 # up STATE MASK: a game on the current X server, in the menu or in a match;
 # MASK "blocked" starts it with SIGALRM blocked. SIGINT is given back to the
@@ -52,11 +46,10 @@ while IFS='|' read -r state sig mask; do
     what="X server stopped in the $state, SIG$sig${mask:+, SIGALRM blocked}"
     up "$state" "$mask" "$what"
     kill -STOP "$XVFB_PID"
-    STOPPED=$XVFB_PID
     sleep 0.3
     kill -s "$sig" "$GAME_PID"
     wait_gone 10
-    resume_x
+    kill -CONT "$XVFB_PID"
     status=$((128 + $(kill -l "$sig")))
     [ "$GAME_STATUS" = "$status" ] || fail "$what: exit status expected $status, got $GAME_STATUS"
     [ "$(wc -l <"$GAME_ERR")" = 1 ] && grep -q "^zentrovar: SIG$sig: the game did not close within" "$GAME_ERR" ||
@@ -78,7 +71,7 @@ while IFS='|' read -r state sig; do
         # Another client's window takes the focus: the game waits on its
         # events.
         xmessage -geometry +0+0 "another window" &
-        OTHER_PID=$!
+        e2e_cleanup_add $!
         _other_up() { OTHER_WIN=$(timeout 5 xdotool search --class Xmessage 2>/dev/null | head -1); [ -n "$OTHER_WIN" ]; }
         wait_until 20 "$what: the other window appears" _other_up
         timeout 5 xdotool windowfocus "$OTHER_WIN" || fail "$what: focusing the other window"
