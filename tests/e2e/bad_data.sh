@@ -9,7 +9,11 @@
 e2e_begin bad_data "$@"
 
 MAX_HWM_MB=200   # peak resident memory
-MENU_SECS=10     # from the start to the menu on the screen
+# From the start to the menu on the screen: some 1 to 2 s on an idle
+# machine, 9 s and more beside a full load of other programs: the limit
+# keeps a wide margin for the busy machine and still catches a file that
+# holds the start-up for good (a FIFO that is never written).
+MENU_SECS=30
 
 FILES=(fall06.wav metal03.wav pi77.wav fanfare01.mp3 gameover03.mp3 warp03.mp3 shiaikaishida.mp3
     moyashitsukusuze.mp3 chikarawodashikire.mp3 kakeroginnnogennya.mp3 ryuuseinokirameki.mp3
