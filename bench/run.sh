@@ -6,10 +6,10 @@
 #   bench/run.sh BUILD_DIR        (make bench does this after building)
 #
 # The windowed figures run the real SDL platform under a private Xvfb, each
-# program with its own XDG_RUNTIME_DIR and network namespace (the game allows
-# one copy per user within a namespace, so a game the user is playing does not
-# stop them) and SDL_AUDIODRIVER=dummy (the mixer runs and is paced, but
-# nothing is heard).
+# program in a network namespace of its own (the game allows one copy per
+# user within a namespace, so a game the user is playing does not stop them)
+# and SDL_AUDIODRIVER=dummy (the mixer runs and is paced, but nothing is
+# heard).
 # Everything started here is stopped on exit.
 set -euo pipefail
 
@@ -56,8 +56,6 @@ say() { echo "== $*" >&2; }
 # The machine's load as each part begins (other work on it slows the figures).
 note_load() { echo "{\"part\": \"$1\", \"load1\": $(cut -d' ' -f1 /proc/loadavg)}" >>"$WORK/load.jsonl"; }
 
-# A fresh runtime directory for each program started.
-runtime_dir() { mktemp -d "$WORK/xdg.XXXXXX"; }
 # A network namespace of its own for each program started: its own
 # single-instance lock. (unshare execs the program: its pid stays.)
 if [ "$(id -u)" = 0 ]; then NETNS=(unshare -n); else NETNS=(unshare -rn); fi
@@ -95,19 +93,19 @@ say "start-up ($STARTUPS launches)"
 note_load startup
 : >"$WORK/startup.jsonl"
 for i in $(seq 0 "$STARTUPS"); do
-  out=$(XDG_RUNTIME_DIR=$(runtime_dir) ZV_LAUNCH_NS=$(date +%s%N) "${NETNS[@]}" "$BUILD/bench/bench_frame" startup)
+  out=$(ZV_LAUNCH_NS=$(date +%s%N) "${NETNS[@]}" "$BUILD/bench/bench_frame" startup)
   if [ "$i" -gt 0 ]; then echo "$out" >>"$WORK/startup.jsonl"; fi
 done
 
 # ---- 2 and 5. drawn match frames, and the click to the first match frame ---------
 say "drawn frames ($FRAMES) and match starts"
 note_load frames
-XDG_RUNTIME_DIR=$(runtime_dir) "${NETNS[@]}" "$BUILD/bench/bench_frame" frames "$FRAMES" >"$WORK/frame.json"
+"${NETNS[@]}" "$BUILD/bench/bench_frame" frames "$FRAMES" >"$WORK/frame.json"
 
 # ---- 3 and 6. the real program: CPU in the menu and a match, memory over a session
 say "the game: CPU use and memory"
 note_load game
-XDG_RUNTIME_DIR=$(runtime_dir) "${NETNS[@]}" "$BUILD/zentrovar" >"$WORK/game.log" 2>&1 &
+"${NETNS[@]}" "$BUILD/zentrovar" >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
 WIN=$(timeout 10 xdotool search --sync --onlyvisible --pid "$GAME_PID" | head -n1)
 [ -n "$WIN" ] || { echo "bench/run.sh: the game window did not show" >&2; cat "$WORK/game.log" >&2; exit 1; }
