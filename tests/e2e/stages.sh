@@ -31,17 +31,16 @@ STAGES=(
 OUTSIDE_FREE="0,0,639,31 0,420,639,479 0,0,31,479 560,0,639,479
     32,66,79,94 32,130,79,158 32,194,79,222 32,258,79,286 32,322,79,350 32,386,79,419"
 
-# What the menu shows for stage $1 (its row of STAGES); sets GOT on failure.
+# What the menu shows for stage $1 (its row of STAGES): the outer colour at
+# two corners, the arena's at two places that no area and no label covers;
+# sets GOT.
 stage_picture() {
-    local row
+    local row seen
     read -r -a row <<<"${STAGES[$1]}"
     local outer=${row[1]} arena=${row[2]}
-    is_rgb 10 10 "$outer" || return 1
-    is_rgb 630 470 "$outer" || return 1
-    # Two places of the arena that no area and no label covers.
-    is_rgb 500 100 "$arena" || return 1
-    is_rgb 450 370 "$arena" || return 1
-    return 0
+    seen=$(pix at:10,10 at:630,470 at:500,100 at:450,370 | tr '\n' ' ') || fail "pix.py on $SHOT"
+    GOT="(10,10) (630,470) (500,100) (450,370) show $seen"
+    [ "$seen" = "$outer $outer $arena $arena " ]
 }
 
 # Every area in its colour over at least 30 % of its part inside the arena
