@@ -54,20 +54,22 @@ while read -r w h left top num what; do
     }
     wait_until 10 "$what: the window is $w x $h" sized
     wait_shot 10 "$what: the menu is drawn at its new scale" scaled_menu
+    checks=()
     read -r x y <<<"$(px 0 0)"
-    check_rgb "$x" "$y" "$OUTER" "$what: the picture's top-left corner at ($x,$y)"
+    checks+=("$x $y $OUTER $what: the picture's top-left corner at ($x,$y)")
     read -r x y <<<"$(px 500 60)"
-    check_rgb "$x" "$y" "$ARENA" "$what: the arena's top row at ($x,$y)"
+    checks+=("$x $y $ARENA $what: the arena's top row at ($x,$y)")
     read -r x y <<<"$(px 639 479)"
-    check_rgb "$x" "$y" "$OUTER" "$what: the picture's bottom-right corner at ($x,$y)"
+    checks+=("$x $y $OUTER $what: the picture's bottom-right corner at ($x,$y)")
     if [ "$left" -gt 0 ]; then
-        check_rgb $((left - 1)) $((h / 2)) 0,0,0 "$what: a black bar left of the picture"
-        check_rgb $((left + num)) $((h / 2)) 0,0,0 "$what: a black bar right of the picture"
+        checks+=("$((left - 1)) $((h / 2)) 0,0,0 $what: a black bar left of the picture")
+        checks+=("$((left + num)) $((h / 2)) 0,0,0 $what: a black bar right of the picture")
     fi
     if [ "$top" -gt 0 ]; then
-        check_rgb $((w / 2)) $((top - 1)) 0,0,0 "$what: a black bar above the picture"
-        check_rgb $((w / 2)) $((h - 1)) 0,0,0 "$what: a black bar below the picture"
+        checks+=("$((w / 2)) $((top - 1)) 0,0,0 $what: a black bar above the picture")
+        checks+=("$((w / 2)) $((h - 1)) 0,0,0 $what: a black bar below the picture")
     fi
+    check_rgbs "${checks[@]}"
     # "Game start" where the player sees it (the middle of the label).
     read -r x y <<<"$(px 100 45)"
     read -r cx cy <<<"$(px 320 240)"

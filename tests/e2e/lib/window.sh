@@ -77,6 +77,26 @@ check_rgb() { # X Y COLOUR[|COLOUR] WHAT
     ok "$4"
 }
 
+# check_rgbs "X Y COLOUR[|COLOUR] WHAT"...: check_rgb of each, in one pass
+# of pix.py.
+check_rgbs() {
+    local spec x y colours what queries=() answers i=0 seen c
+    for spec in "$@"; do
+        read -r x y _ <<<"$spec"
+        queries+=("at:$x,$y")
+    done
+    answers=$(pix "${queries[@]}") || fail "pix.py on $SHOT"
+    while read -r seen; do
+        read -r x y colours what <<<"${@:$((i + 1)):1}"
+        i=$((i + 1))
+        local IFS='|' match=0
+        for c in $colours; do [ "$seen" = "$c" ] && match=1; done
+        unset IFS
+        [ $match = 1 ] || fail "$what: ($x,$y) expected $colours, got $seen"
+        ok "$what"
+    done <<<"$answers"
+}
+
 check_count() { # RECT PRED MIN WHAT
     has_count "$1" "$2" "$3" || fail "$4: expected at least $3 pixels of $2 in ($1), got ${GOT%% *}"
     ok "$4 ($GOT)"
