@@ -144,6 +144,32 @@ a relative runtime folder|XDG_RUNTIME_DIR=.
 EOF
 
 kill -0 "$first_pid" 2>/dev/null || fail "the first copy ended when the second one started"
+
+# The lock goes on answering after its holder ran out of file descriptors
+# for a while: the connections made meanwhile wait in its backlog, and are
+# taken once there are descriptors again. (The holder's soft limit is put at
+# its lowest free descriptor, so that the next accept fails with EMFILE.)
+lock_queue() { "${NETNS_JOIN[@]}" ss -xlH | awk -v n="@$LOCK_NAME" '$5 == n { print $3 }'; }
+limit=$(prlimit --pid "$first_pid" --nofile --output SOFT --noheadings) || fail "prlimit on the first copy"
+free=0
+while [ -e "/proc/$first_pid/fd/$free" ]; do free=$((free + 1)); done
+prlimit --pid "$first_pid" --nofile="$free:" || fail "lowering the first copy's descriptor limit"
+"${NETNS_JOIN[@]}" "$PY" -c 'import socket, sys, time
+held = []
+for _ in range(20):
+    c = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    c.connect("\0" + sys.argv[1])
+    held.append(c)
+time.sleep(1000)' "$LOCK_NAME" &
+e2e_cleanup_add $!
+_queued() { GOT="$(lock_queue) connections waiting"; [ "${GOT%% *}" -ge 10 ]; }
+wait_until 20 "with no descriptor left, the connections wait in the lock's backlog" _queued
+sleep 0.5
+_queued || fail "with no descriptor left, the connections wait in the lock's backlog ($GOT)"
+prlimit --pid "$first_pid" --nofile="$limit:" || fail "restoring the first copy's descriptor limit"
+_taken() { GOT="$(lock_queue) connections waiting"; [ "${GOT%% *}" = 0 ]; }
+wait_until 20 "with descriptors again, the lock takes the waiting connections" _taken
+ok "the lock answers again after running out of descriptors"
 focus_game
 # The first copy still plays: it answers a click with the next stage's
 # picture (stage 1, outer colour (255,192,0)).
