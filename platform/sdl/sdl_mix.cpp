@@ -12,7 +12,7 @@ namespace zv {
 void Limiter::Reset(int rate, int channels) {
     channels_ = std::max(1, channels);
     look_ = std::max(1, static_cast<int>(std::lround(rate * kLookAheadMs / 1000.0f)));
-    release_ = static_cast<float>(1.0 - std::exp(-1000.0 / (kReleaseMs * std::max(rate, 1))));
+    keep_ = static_cast<float>(std::exp(-1000.0 / (kReleaseMs * std::max(rate, 1))));
     at_ = 0;
     wantAt_ = 0;
     delayed_.assign(static_cast<size_t>(look_) * static_cast<size_t>(channels_), 0.0f);
@@ -22,6 +22,9 @@ void Limiter::Reset(int rate, int channels) {
     wanted_.assign(static_cast<size_t>(look_) + 1, 1.0f);
     held_.assign(static_cast<size_t>(look_), 1.0f);
     heldSum_ = look_;
+    sinceWanted_ = look_ + 1;
+    sinceReduced_ = look_;
+    cut_ = 0.0f;
     gain_ = 1.0f;
     lowest_ = 1.0f;
 }
@@ -32,13 +35,24 @@ void Limiter::Process(float* samples, size_t frames) {
         float* x = samples + f * channels;
         float peak = 0.0f;
         for (size_t c = 0; c < channels; ++c) peak = std::max(peak, std::fabs(x[c]));
-        wanted_[wantAt_] = peak > kThreshold ? kThreshold / peak : 1.0f;
+        const float wanted = peak > kThreshold ? kThreshold / peak : 1.0f;
+        wanted_[wantAt_] = wanted;
         wantAt_ = (wantAt_ + 1) % wanted_.size();
-        const float least = *std::min_element(wanted_.begin(), wanted_.end());
-        // Down at once to what the coming peaks want, back up slowly.
-        gain_ = std::min(least, gain_ + (1.0f - gain_) * release_);
+        sinceWanted_ = wanted < 1.0f ? 0 : std::min(sinceWanted_ + 1, look_ + 1);
+        // Down at once to what the coming peaks want, back up slowly (and
+        // whole again once nearly so). While nothing wants less than 1, as
+        // at ordinary levels, nothing needs looking at.
+        const float least =
+            sinceWanted_ > look_ ? 1.0f : *std::min_element(wanted_.begin(), wanted_.end());
+        // (Kept as the distance from 1, which shrinks to nothing; the gain
+        // itself would stall an ulp's worth short of 1.)
+        cut_ = std::max(1.0f - least, cut_ * keep_);
+        if (cut_ < 1e-6f) cut_ = 0.0f;
+        gain_ = 1.0f - cut_;
+        sinceReduced_ = gain_ < 1.0f ? 0 : std::min(sinceReduced_ + 1, look_);
         heldSum_ += gain_ - held_[at_];
         held_[at_] = gain_;
+        if (sinceReduced_ >= look_) heldSum_ = look_;  // no rounding left over
         const float gain = std::min(1.0f, static_cast<float>(heldSum_ / look_));
         lowest_ = std::min(lowest_, gain);
         float* d = &delayed_[at_ * channels];

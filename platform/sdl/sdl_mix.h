@@ -40,13 +40,16 @@ struct Limiter {
 private:
     int channels_ = 2;
     int look_ = 1;
-    float release_ = 0.0f;  // per frame, of the way back to 1
+    float keep_ = 0.0f;     // per frame, of the way still to go back to 1
     size_t at_ = 0;         // position in delayed_ and held_
     size_t wantAt_ = 0;     // position in wanted_
     std::vector<float> delayed_;  // look_ frames of input
     std::vector<float> wanted_;   // the gains the last look_ inputs need
     std::vector<float> held_;     // the last look_ gains before smoothing
     double heldSum_ = 0.0;
+    int sinceWanted_ = 0;   // frames since one wanted less than 1, up to look_ + 1
+    int sinceReduced_ = 0;  // frames since the gain was under 1, up to look_
+    float cut_ = 0.0f;  // 1 - gain_
     float gain_ = 1.0f;
     float lowest_ = 1.0f;
 };

@@ -67,12 +67,13 @@ TEST(Limiter, NothingOverTheThresholdComesOut) {
     }
 }
 
-// After a lone peak the gain comes back smoothly (never down again) and is
-// whole within half a second: no pumping on the steady sound that follows.
+// After a lone peak the gain comes back smoothly (never down again), is
+// nearly whole within half a second and wholly so later: no pumping on the
+// steady sound that follows, and nothing left over.
 TEST(Limiter, TheGainComesBackSmoothlyAfterAPeak) {
     zv::Limiter limiter;
     limiter.Reset(kRate, 2);
-    const auto in = Stereo(1.0, [](double t) { return t >= 0.1 && t < 0.1 + 1.0 / kRate ? 3.0 : 0.5; });
+    const auto in = Stereo(2.5, [](double t) { return t >= 0.1 && t < 0.1 + 1.0 / kRate ? 3.0 : 0.5; });
     const auto out = Limited(in, limiter);
     const size_t delay = static_cast<size_t>(limiter.Delay()) * 2;
     const size_t peak = static_cast<size_t>(0.1 * kRate) * 2 + delay;
@@ -83,6 +84,7 @@ TEST(Limiter, TheGainComesBackSmoothlyAfterAPeak) {
         gain = now;
     }
     EXPECT_GT(out[peak + kRate], 0.5f * 0.99f) << "half a second after the peak";
+    EXPECT_EQ(out.back(), 0.5f) << "two seconds after the peak";
 }
 
 // ---- the voices, through the hook -------------------------------------------------
