@@ -72,8 +72,9 @@ std::string Json(const Summary& s) {
 
 // Decodes a whole MP3 file to 16-bit samples in memory, with the settings of
 // the platform's decoder (gapless, the file's own rate and channels), and
-// returns the milliseconds it took; -1 when the file cannot be decoded.
-double DecodeWholeMs(const char* path) {
+// returns the milliseconds it took, and in `seconds` the length of the
+// sound; -1 when the file cannot be decoded.
+double DecodeWholeMs(const char* path, double& seconds) {
     const auto t0 = Clock::now();
     mpg123_init();  // (a no-op in current versions; the platform calls it too)
     mpg123_handle* mh = mpg123_new(nullptr, nullptr);
@@ -86,7 +87,10 @@ double DecodeWholeMs(const char* path) {
     for (size_t i = 0; i < rateCount; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     std::vector<unsigned char> pcm;
     unsigned char piece[64 * 1024];
-    bool ok = mpg123_open(mh, path) == MPG123_OK;
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    bool ok = mpg123_open(mh, path) == MPG123_OK && mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK &&
+              rate > 0 && channels > 0;
     for (int err = MPG123_OK; ok && (err == MPG123_OK || err == MPG123_NEW_FORMAT);) {
         size_t got = 0;
         err = mpg123_read(mh, piece, sizeof piece, &got);
@@ -94,7 +98,9 @@ double DecodeWholeMs(const char* path) {
         ok = err == MPG123_OK || err == MPG123_NEW_FORMAT || err == MPG123_DONE;
     }
     mpg123_delete(mh);
-    return ok && !pcm.empty() ? MsSince(t0) : -1;
+    if (!ok || pcm.empty()) return -1;
+    seconds = static_cast<double>(pcm.size()) / (2.0 * channels * static_cast<double>(rate));
+    return MsSince(t0);
 }
 
 // The main loop's first pass, as WinMain runs it, up to the first flip.
@@ -169,6 +175,7 @@ int Frames(int count) {
     std::string decodes = "[";
     for (int s = 0; s < StageCount; ++s) {
         std::vector<double> click, load, decode;
+        double seconds = 0;
         for (int r = 0; r < reps; ++r) {
             ReturnToMenu();
             g_state = Setup;
@@ -184,7 +191,7 @@ int Frames(int count) {
             const int h = Plat_LoadSound(g_stages[s].musicPath, 3);
             load.push_back(MsSince(t1));
             Plat_ReleaseSound(h);
-            const double whole = DecodeWholeMs(g_stages[s].musicPath);
+            const double whole = DecodeWholeMs(g_stages[s].musicPath, seconds);
             if (whole >= 0) decode.push_back(whole);
         }
         char buf[512];
@@ -195,8 +202,8 @@ int Frames(int count) {
                       Json(Summarise(load)).c_str());
         loads += buf;
         // Summarise gives zeros for no value: a decoding that never ended.
-        std::snprintf(buf, sizeof buf, "%s{\"stage\": %d, \"decoded\": %zu, \"ms\": %s}", s ? ", " : "", s,
-                      decode.size(), Json(Summarise(decode)).c_str());
+        std::snprintf(buf, sizeof buf, "%s{\"stage\": %d, \"decoded\": %zu, \"seconds\": %.2f, \"ms\": %s}",
+                      s ? ", " : "", s, decode.size(), seconds, Json(Summarise(decode)).c_str());
         decodes += buf;
     }
     clicks += "]";

@@ -28,7 +28,7 @@ PEAK_MB = 80.0
 # decoded stage tune (2.6 MB), so one tune not released per match would show.
 # The first match is left out: the allocator settles in it (see the page).
 FLAT_MB = 2.5
-CLICK_STAGE = 13  # data/tsudoeerabareshisenshi.mp3, the longest stage tune
+CLICK_STAGE = 13  # data/tsudoeerabareshisenshi.mp3, among the longest stage tunes
 
 
 def load_json(path):
@@ -145,10 +145,13 @@ def click_rows(rows, f):
     d = decodes.get(CLICK_STAGE)
     decoded = (f"the whole file decoded in {d['ms']['median']:.0f} ms (in the background; the tune starts "
                f"1 s after the click)" if d and d.get("decoded") else "its whole decoding failed")
-    row(rows, f"Click to the first match frame, stage {CLICK_STAGE} (longest stage tune)", c["ms"]["median"], "ms",
-        CLICK_MS,
-        f"{os.path.basename(c['music'])}; its load call {loads[CLICK_STAGE]['ms']['median']:.1f} ms, {decoded}; "
-        f"worst stage {worst['stage']} ({worst['ms']['median']:.0f} ms)", digits=0)
+    length = ""
+    if d and d.get("decoded"):
+        longest = max((x for x in decodes.values() if x.get("decoded")), key=lambda x: x["seconds"])
+        length = f", {d['seconds']:.1f} s (the longest stage tune: {longest['seconds']:.1f} s)"
+    row(rows, f"Click to the first match frame, stage {CLICK_STAGE}", c["ms"]["median"], "ms", CLICK_MS,
+        f"{os.path.basename(c['music'])}{length}; its load call {loads[CLICK_STAGE]['ms']['median']:.1f} ms, "
+        f"{decoded}; worst stage {worst['stage']} ({worst['ms']['median']:.0f} ms)", digits=0)
 
 
 def memory_rows(rows, memory):
