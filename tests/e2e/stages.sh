@@ -116,13 +116,15 @@ ARROW_BOXES=(
     "effects <- 188,352,219,383"
     "effects -> 276,352,355,383"
 )
+checks=()
 for entry in "${ARROW_BOXES[@]}"; do
     name=${entry% *}
     name=${name%"${name##*[! ]}"}
     box=${entry##* }
-    check_count "$box" white 30 "the $name arrow's face lies in its hit box"
-    check_count "$box" dark 30 "the $name arrow's edge lies in its hit box"
+    checks+=("$box white 30 the $name arrow's face lies in its hit box")
+    checks+=("$box dark 30 the $name arrow's edge lies in its hit box")
 done
+check_counts "${checks[@]}"
 
 for k in $(seq 1 14); do
     go_stage $((k - 1)) "$k" "$STAGE_ARROW_RIGHT"

@@ -42,22 +42,26 @@ audio_from=$(audio_size "$AUDIO")
 
 OUTER=0,128,255
 ARENA=0,192,0
-check_rgb 0 0 "$OUTER" "top-left corner in the outer colour"
-check_rgb 639 479 "$OUTER" "bottom-right corner in the outer colour"
-check_rgb 600 240 "$OUTER" "right of the arena in the outer colour"
-# The arena fills (80,60)-(559,419): the right and bottom ends are exclusive.
-check_rgb 79 400 "$OUTER" "left of the arena's left edge (x 79)"
-check_rgb 80 400 "$ARENA" "the arena's left column (x 80)"
-check_rgb 559 400 "$ARENA" "the arena's right column (x 559)"
-check_rgb 560 400 "$OUTER" "right of the arena's right edge (x 560)"
-check_rgb 500 59 "$OUTER" "above the arena's top edge (y 59)"
-check_rgb 500 60 "$ARENA" "the arena's top row (y 60)"
-check_rgb 500 419 "$ARENA" "the arena's bottom row (y 419)"
-check_rgb 500 420 "$OUTER" "below the arena's bottom edge (y 420)"
-check_count 80,60,559,419 "$ARENA" 150000 "the arena is filled in its colour"
-# The "G" of "Game start" at (32,32): white face with a black edge around it.
-check_count 32,32,52,63 255,255,255 20 "the label \"Game start\" is white"
-check_count 32,32,52,63 dark 20 "the label \"Game start\" has a black edge"
+# The corners, and the arena's exact edges: it fills (80,60)-(559,419), the
+# right and bottom ends exclusive.
+check_rgbs \
+    "0 0 $OUTER top-left corner in the outer colour" \
+    "639 479 $OUTER bottom-right corner in the outer colour" \
+    "600 240 $OUTER right of the arena in the outer colour" \
+    "79 400 $OUTER left of the arena's left edge (x 79)" \
+    "80 400 $ARENA the arena's left column (x 80)" \
+    "559 400 $ARENA the arena's right column (x 559)" \
+    "560 400 $OUTER right of the arena's right edge (x 560)" \
+    "500 59 $OUTER above the arena's top edge (y 59)" \
+    "500 60 $ARENA the arena's top row (y 60)" \
+    "500 419 $ARENA the arena's bottom row (y 419)" \
+    "500 420 $OUTER below the arena's bottom edge (y 420)"
+# The arena's fill; the "G" of "Game start" at (32,32): a white face with a
+# black edge around it.
+check_counts \
+    "80,60,559,419 $ARENA 150000 the arena is filled in its colour" \
+    "32,32,52,63 255,255,255 20 the label \"Game start\" is white" \
+    "32,32,52,63 dark 20 the label \"Game start\" has a black edge"
 
 # Menu music: sound in the captured stream from ~1.5 s after start-up.
 [ "$audio_from" -ge $((AUDIO_BYTES_PER_SEC * 3 / 2)) ] || audio_from=$((AUDIO_BYTES_PER_SEC * 3 / 2))

@@ -4,7 +4,11 @@
 
 # The menu: the "Game start" label's white face and black edge in its box.
 menu_shown() {
-    has_count 32,32,230,63 white 150 && has_count 32,32,230,63 dark 100
+    local face edge
+    read -r face edge <<<"$(pix count:32,32,230,63:white count:32,32,230,63:dark | tr '\n' ' ')"
+    [ -n "$edge" ] || fail "pix.py on $SHOT"
+    GOT="$face pixels of white and $edge of dark in (32,32,230,63)"
+    [ "$face" -ge 150 ] && [ "$edge" -ge 100 ]
 }
 
 # A match on the screen, from its first frame to its result: the menu's

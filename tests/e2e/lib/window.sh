@@ -102,6 +102,23 @@ check_count() { # RECT PRED MIN WHAT
     ok "$4 ($GOT)"
 }
 
+# check_counts "RECT PRED MIN WHAT"...: check_count of each, in one pass of
+# pix.py.
+check_counts() {
+    local spec rect pred min what queries=() answers i=0 n
+    for spec in "$@"; do
+        read -r rect pred _ <<<"$spec"
+        queries+=("count:$rect:$pred")
+    done
+    answers=$(pix "${queries[@]}") || fail "pix.py on $SHOT"
+    while read -r n; do
+        read -r rect pred min what <<<"${@:$((i + 1)):1}"
+        i=$((i + 1))
+        [ "$n" -ge "$min" ] || fail "$what: expected at least $min pixels of $pred in ($rect), got $n"
+        ok "$what ($n pixels of $pred in ($rect))"
+    done <<<"$answers"
+}
+
 # wait_shot SECONDS WHAT PREDICATE ARGS...: screenshots until PREDICATE holds
 # on one of them.
 wait_shot() {
