@@ -21,11 +21,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -39,7 +42,6 @@ const int kNoPlay = INT_MIN;          // a play buffer with no play waiting
 
 using zv::Decoding;
 using zv::Kind;
-using zv::LoadWav;
 using zv::Pcm;
 using zv::Report;
 using zv::Sniff;
@@ -134,12 +136,77 @@ void FreeSound(Sound& s) {
     s.pcmBytes = 0;
 }
 
-bool OpenDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+bool OpenDevice(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
     // Signed 16-bit, which the mixer's hook writes. 512 frames: about 11 ms.
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) == 0) return true;
+    error = Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
+}
+
+// A sound server may take the connection and never answer (a stuck
+// PulseAudio): the device is opened on a thread of its own, and the game
+// waits for it only so long, then plays silent. The thread is left to
+// itself then; it touches nothing of ours but this, which it frees, and
+// closes the device should it open after all.
+const int kOpenSeconds = 3;
+
+struct Opening {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    bool opened = false;
+    std::string error;
+};
+
+int OpenOnThread(void* data) {
+    Opening* o = static_cast<Opening*>(data);
+    std::string error;
+    const bool opened = OpenDevice(error);
+    std::unique_lock<std::mutex> hold(o->lock);
+    if (o->abandoned) {
+        if (opened) {
+            Mix_CloseAudio();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        hold.unlock();
+        delete o;
+        return 0;
+    }
+    o->opened = opened;
+    o->error = error;
+    o->done = true;
+    o->finished.notify_one();
+    return 0;
+}
+
+// Opens the device within kOpenSeconds; false with the reason in `why`.
+bool OpenDeviceInTime(std::string& why) {
+    Opening* o = new Opening;
+    SDL_Thread* thread = SDL_CreateThread(OpenOnThread, "zv-audio-open", o);
+    if (!thread) {
+        delete o;
+        return OpenDevice(why);
+    }
+    std::unique_lock<std::mutex> hold(o->lock);
+    if (!o->finished.wait_for(hold, std::chrono::seconds(kOpenSeconds), [o] { return o->done; })) {
+        o->abandoned = true;
+        hold.unlock();
+        SDL_DetachThread(thread);
+        why = "it did not open within " + std::to_string(kOpenSeconds) + " s";
+        return false;
+    }
+    hold.unlock();
+    SDL_WaitThread(thread, nullptr);
+    const bool opened = o->opened;
+    why = o->error;
+    delete o;
+    return opened;
 }
 
 
@@ -149,13 +216,17 @@ namespace zv {
 
 void SoundOpen() {
     g_audioOpen = false;
-    // No sound card is no failure: the game then runs silent, without the
-    // sound libraries' pages of complaints on the way.
+    // No sound card is no failure: the game then runs silent, with one line
+    // of ours in place of the sound libraries' pages of complaints.
     StderrCapture quiet;
     quiet.Begin();
-    const bool opened = OpenDevice();
+    std::string why;
+    const bool opened = OpenDeviceInTime(why);
     quiet.End();
-    if (!opened) return;
+    if (!opened) {
+        std::fprintf(stderr, "zentrovar: no sound device (%s); playing silent\n", why.c_str());
+        return;
+    }
     // The device may have taken another rate or channel count than asked.
     Uint16 format = 0;
     Mix_QuerySpec(&g_rate, &format, &g_outChannels);
@@ -187,44 +258,33 @@ void SoundPoll() {
 
 }  // namespace zv
 
-// WAV now; MP3 from its first frames now and the rest in the background.
+// The file's first piece now, the rest in the background.
 int Plat_LoadSound(const char* path, int buffers) {
-    if (!g_audioOpen || !path || !*path) return -1;
+    if (!path || !*path) return -1;
+    // data/ is looked for (and its absence told) with a device or without.
     std::string file, why;
-    if (!zv::ResolveDataPath(path, file)) return -1;
+    if (!zv::ResolveDataPath(path, file) || !g_audioOpen) return -1;
     long long size = 0;
     const int fd = zv::OpenDataFile(file, kMaxFileBytes, size, why);
     if (fd < 0) {
         Report(file, why);
         return -1;
     }
-    Sound s;
-    switch (Sniff(fd)) {
-    case Kind::Mp3:
-        if (!g_mp3Ready) {
-            close(fd);
-            Report(file, "cannot be decoded (libmpg123 did not start)");
-            return -1;
-        }
-        s.decoding = StartDecoding(file, fd, size, why);
-        if (!s.decoding) {
-            Report(file, why);
-            return -1;
-        }
-        break;
-    case Kind::Wav: {
-        Pcm pcm;
-        const bool ok = LoadWav(fd, pcm, why);
-        if (pcm.cut) Report(file, pcm.cut);
-        if (!ok || !TakePcm(s, pcm)) {
-            Report(file, why);
-            return -1;
-        }
-        break;
-    }
-    case Kind::Unknown:
+    const Kind kind = Sniff(fd);
+    if (kind == Kind::Unknown) {
         close(fd);
         Report(file, size == 0 ? "not audio (an empty file)" : "not audio (neither WAV nor MP3)");
+        return -1;
+    }
+    if (kind == Kind::Mp3 && !g_mp3Ready) {
+        close(fd);
+        Report(file, "cannot be decoded (libmpg123 did not start)");
+        return -1;
+    }
+    Sound s;
+    s.decoding = StartDecoding(file, fd, kind, size, why);
+    if (!s.decoding) {
+        Report(file, why);
         return -1;
     }
     if (!TakeChannels(std::clamp(buffers, 1, kMaxBuffers), s.channels)) {
@@ -233,8 +293,10 @@ int Plat_LoadSound(const char* path, int buffers) {
     }
     s.pending.assign(s.channels.size(), kNoPlay);
     for (int c : s.channels) zv::MixVolume(c, s.volume);
+    // The next number that no sound holds (after INT_MAX, 0 again).
     int handle = g_nextHandle;
-    g_nextHandle = g_nextHandle == INT_MAX ? 0 : g_nextHandle + 1;
+    while (g_sounds.count(handle) != 0) handle = handle == INT_MAX ? 0 : handle + 1;
+    g_nextHandle = handle == INT_MAX ? 0 : handle + 1;
     g_sounds[handle] = std::move(s);
     return handle;
 }

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace zv {
 
@@ -53,35 +53,43 @@ struct Pcm {
     Pcm& operator=(const Pcm&) = delete;
 };
 
-// An MP3 being decoded. Until `done` the worker alone touches the decoder
-// and the buffer; the main thread reads them only once it has seen `done`,
-// or after joining.
-struct Decoding {
-    std::string path;
-    int fd = -1;
-    mpg123_handle* mh = nullptr;
-    Pcm pcm;
-    size_t decoded = 0;  // bytes that came out of the decoder
-    Uint8 piece[kDecodePiece];
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> done{false};
-    std::thread worker;
-
-    ~Decoding();
-};
-
-// Opens the MP3 on `fd` (which it takes) and decodes its first frames at
-// once; the rest goes to a worker. Null with the reason in `why` when the
-// file holds no sound.
-std::unique_ptr<Decoding> StartDecoding(const std::string& path, int fd, long long fileBytes, std::string& why);
-
-// Reads the WAV on `fd` (which it takes) into `p`.
-bool LoadWav(int fd, Pcm& p, std::string& why);
-
 // What kind of sound file the first bytes tell: a RIFF WAVE, or an ID3 tag
 // or an MPEG audio frame header.
 enum class Kind { Wav, Mp3, Unknown };
 Kind Sniff(int fd);
+
+// A sound file being decoded, piece by piece: the load decodes the first
+// piece, a worker thread the rest. Until `done` the worker alone touches the
+// decoder and the buffer; the main thread reads them only once it has seen
+// `done`, or after joining.
+struct Decoding {
+    std::string path;
+    int fd = -1;
+    mpg123_handle* mh = nullptr;  // an MP3's decoder
+    // A WAV: a WAV file of its own for each piece, the file's format chunk
+    // and then the piece's bytes of the samples, which SDL decodes.
+    std::vector<Uint8> wav;
+    size_t wavHeader = 0;    // bytes before the piece's samples in `wav`
+    size_t wavBlock = 1;     // a piece is whole blocks of this many bytes
+    long long dataAt = 0;    // where the samples not yet decoded begin in the file
+    long long dataLeft = 0;  // and how many bytes of them there are
+    bool sourceSet = false;  // the converter knows the WAV's format
+    Pcm pcm;
+    size_t decoded = 0;  // bytes that came out of the decoder
+    size_t reserved = 0;  // counted in the budget for the decoding's own buffers
+    Uint8 piece[kDecodePiece];
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    SDL_Thread* worker = nullptr;
+
+    ~Decoding();
+};
+
+// Opens the sound file on `fd` (which it takes), of `kind` and `fileBytes`
+// bytes, and decodes its first piece at once, so that a file with no sound
+// in it fails now; the rest goes to a worker. Null with the reason in `why`.
+std::unique_ptr<Decoding> StartDecoding(const std::string& path, int fd, Kind kind, long long fileBytes,
+                                        std::string& why);
 
 // One line per file on stderr, once however often it is loaded.
 void Report(const std::string& path, const std::string& why);

@@ -26,26 +26,8 @@ FILES=(fall06.wav metal03.wav pi77.wav fanfare01.mp3 gameover03.mp3 warp03.mp3 s
 CHECK_MEMORY=1
 if ldd "$ZV_BIN" 2>/dev/null | grep -q -E 'lib(asan|tsan|msan)'; then CHECK_MEMORY=0; fi
 
-# mp3_tool lie|long IN OUT: the MP3 with its Info tag claiming 2^31 frames,
-# or its frames (all but the tag's) repeated to about 24 MB, some 30 minutes.
-mp3_tool() {
-    "$PY" - "$@" <<'EOF'
-import sys
-what, src, dst = sys.argv[1:]
-d = bytearray(open(src, "rb").read())
-info = d.find(b"Info", 0, 200)
-assert d[0] == 0xFF and d[1] & 0xFE == 0xFA and info > 0, "an MPEG-1 layer III file with an Info tag"
-if what == "lie":
-    assert d[info + 7] & 1, "a frame count in the tag"
-    d[info + 8:info + 12] = (1 << 31).to_bytes(4, "big")
-else:
-    kbps = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320][d[2] >> 4]
-    rate = [44100, 48000, 32000][(d[2] >> 2) & 3]
-    frames = bytes(d[144000 * kbps // rate + ((d[2] >> 1) & 1):])
-    d = frames * (24 * 2**20 // len(frames))
-open(dst, "wb").write(d)
-EOF
-}
+# sound_file ARGS...: tests/e2e/sound_files.py, which makes the odd files.
+sound_file() { "$PY" "$E2E_DIR/sound_files.py" "$@"; }
 
 # Every way in which a file can be unusable, or odd and still usable, each
 # on another file. FILE|WHAT|the reason on its stderr line ("" for none).
@@ -76,9 +58,35 @@ make_odd_data() {
         "a folder") mkdir "$dir/$f" ;;
         text) echo "not a sound, just text" >"$dir/$f" ;;
         missing) ;;
-        "an Info tag"*) mp3_tool lie "$REPO_ROOT/data/$f" "$dir/$f" ;;
-        "a valid MP3"*) mp3_tool long "$REPO_ROOT/data/$f" "$dir/$f" ;;
+        "an Info tag"*) sound_file lie "$REPO_ROOT/data/$f" "$dir/$f" ;;
+        "a valid MP3"*) sound_file long "$REPO_ROOT/data/$f" "$dir/$f" 24 ;;
         esac || fail "making $f $what"
+    done
+}
+
+# WAVs that would convert into far too much, in each slot that loads at the
+# start or with the match (the content decides, whatever the name): the low
+# rates (which crashed the game at 1 and 5 Hz and took gigabytes at 20 Hz)
+# are refused, and 32 MB of IMA ADPCM as stage 0's tune is cut after three
+# minutes, decoded beside the match. FILE|sound_files.py's wav
+# arguments|the reason on its stderr line.
+HOSTILE=(
+    "fall06.wav|u8 1 1 1048576|not audio the game plays (a sample rate of 1 Hz;"
+    "metal03.wav|s16 2 1 1048576|not audio the game plays (a sample rate of 1 Hz;"
+    "pi77.wav|u8 1 20 1048576|not audio the game plays (a sample rate of 20 Hz;"
+    "warp03.mp3|u8 1 100 1048576|not audio the game plays (a sample rate of 100 Hz;"
+    "shiaikaishida.mp3|u8 1 5 1048576|not audio the game plays (a sample rate of 5 Hz;"
+    "moyashitsukusuze.mp3|ima 1 44100 33554000|longer than 3 minutes"
+)
+
+make_hostile_data() {
+    local dir=$1/data entry f args
+    mkdir -p "$dir"
+    cp "$REPO_ROOT"/data/* "$dir/"
+    for entry in "${HOSTILE[@]}"; do
+        IFS='|' read -r f args _ <<<"$entry"
+        # shellcheck disable=SC2086  # the arguments are words
+        sound_file wav "$dir/$f" $args || fail "making $f: $args"
     done
 }
 
@@ -185,6 +193,17 @@ menu_promptly "odd data/"
 audio_check "$AUDIO" "$AUDIO_BYTES_PER_SEC" 1.0 "odd data/: the menu music with the lying tag plays"
 play_through "odd data/"
 expect_file_lines "odd data/" "${ODD[@]/|*|/|}"
+
+# Hostile WAVs.
+HOSTILE_DIR=$(mktemp -d "$E2E_TMP/hostile.XXXXXX")
+make_hostile_data "$HOSTILE_DIR"
+start_game -C "$HOSTILE_DIR"
+menu_promptly "hostile WAVs"
+memory_small "hostile WAVs, in the menu"
+play_through "hostile WAVs"
+expected=()
+for entry in "${HOSTILE[@]}"; do expected+=("${entry%%|*}|${entry##*|}"); done
+expect_file_lines "hostile WAVs" "${expected[@]}"
 
 # Every file broken in some way.
 BROKEN_DIR=$(mktemp -d "$E2E_TMP/broken.XXXXXX")

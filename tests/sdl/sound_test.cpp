@@ -4,6 +4,7 @@
 // the platform's own open then shares that device.
 #include "platform.h"
 #include "sdl_internal.h"
+#include "sdl_sound_decode.h"
 #include "sdl_mix.h"
 
 #include <SDL.h>
@@ -130,7 +131,7 @@ TEST_P(DeviceRate, TunesAndEffectsPlayAtTheirFullLength) {
 INSTANTIATE_TEST_SUITE_P(Rates, DeviceRate, ::testing::Values(8000, 22050, 44100, 48000, 88200, 96000, 192000),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
-class OddTunes : public SoundDevice {
+class OddFiles : public SoundDevice {
 protected:
     void SetUp() override {
         char dir[] = "/tmp/zv-sound-test.XXXXXX";
@@ -141,9 +142,14 @@ protected:
         SoundDevice::TearDown();
         std::system(("rm -rf '" + dir_ + "'").c_str());
     }
-    std::string Write(const char* name, const std::vector<char>& bytes) {
+    // The file NAME that tests/e2e/sound_files.py makes with ARGS (after the
+    // path's place).
+    std::string Make(const std::string& name, const std::string& what, const std::string& args,
+                     const std::string& more = "") {
         const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const std::string command = "python3 tests/e2e/sound_files.py " + what + " " +
+                                    (what == "wav" ? path + " " + args : args + " " + path) + " " + more;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return path;
     }
     std::string dir_;
@@ -151,18 +157,12 @@ protected:
 
 // An Info tag that claims 2^31 frames: the tune loads at once and plays at
 // its real length.
-TEST_F(OddTunes, AnInfoTagThatLiesAboutTheLength) {
+TEST_F(OddFiles, AnInfoTagThatLiesAboutTheLength) {
     OpenAt(44100);
     long long frames = 0;
     long rate = 0;
     Mp3Length(kTune, frames, rate);
-    std::vector<char> bytes = ReadFile(kTune);
-    const size_t info = std::string(bytes.data(), 200).find("Info");
-    ASSERT_NE(info, std::string::npos);
-    ASSERT_TRUE(bytes[info + 7] & 1) << "no frame count in the tag";
-    bytes[info + 8] = char(0x80), bytes[info + 9] = bytes[info + 10] = bytes[info + 11] = 0;
-
-    const int handle = Plat_LoadSound(Write("lying.mp3", bytes).c_str(), 3);
+    const int handle = Plat_LoadSound(Make("lying.mp3", "lie", kTune).c_str(), 3);
     ASSERT_GE(handle, 0);
     const Mix_Chunk* chunk = Played(handle);
     ASSERT_NE(chunk, nullptr);
@@ -171,28 +171,77 @@ TEST_F(OddTunes, AnInfoTagThatLiesAboutTheLength) {
 }
 
 // A valid MP3 of four minutes plays its first three.
-TEST_F(OddTunes, ALongTuneIsCutAfterThreeMinutes) {
+TEST_F(OddFiles, ALongTuneIsCutAfterThreeMinutes) {
     OpenAt(44100);
     long long frames = 0;
     long rate = 0;
     Mp3Length(kTune, frames, rate);
-    // Its frames after the first, which holds the tag: MPEG-1 layer III.
-    const std::vector<char> tune = ReadFile(kTune);
-    const unsigned char* head = reinterpret_cast<const unsigned char*>(tune.data());
-    ASSERT_EQ(head[1] & 0xFE, 0xFA) << "not MPEG-1 layer III";
-    const int kbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-    const int rates[] = {44100, 48000, 32000, 0};
-    ASSERT_GT(rates[(head[2] >> 2) & 3], 0);
-    const size_t tagFrame = 144000 * kbps[head[2] >> 4] / rates[(head[2] >> 2) & 3] + ((head[2] >> 1) & 1);
-    std::vector<char> longTune;
-    while (longTune.size() < tune.size() * (240 * rate / frames + 1))
-        longTune.insert(longTune.end(), tune.begin() + static_cast<long>(tagFrame), tune.end());
-
-    const int handle = Plat_LoadSound(Write("long.mp3", longTune).c_str(), 3);
+    // Its frames repeated to about four minutes.
+    const double megabytes = double(ReadFile(kTune).size()) * (240.0 * rate / double(frames) + 1) / (1 << 20);
+    const int handle = Plat_LoadSound(Make("long.mp3", "long", kTune, std::to_string(megabytes)).c_str(), 3);
     ASSERT_GE(handle, 0);
     const Mix_Chunk* chunk = Played(handle);
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(Frames(chunk), 180LL * 44100);
+}
+
+// WAVs of every kind the loader may be handed, decoded as a load does it
+// (the content decides, whatever the name), each on a device of 44.1 kHz:
+// rates below 8 kHz would convert into gigabytes (and crashed SDL at 1 and
+// 5 Hz); ADPCM and A-law files of a few megabytes hold more than three
+// minutes.
+TEST_F(OddFiles, HostileWavs) {
+    OpenAt(44100);
+    const double kCut = -1;  // cut after three minutes
+    const struct {
+        const char* name;
+        const char* wav;  // sound_files.py's ENCODING CHANNELS RATE BYTES
+        double seconds;   // how long it plays; 0 when refused, kCut when cut
+        const char* why;  // the reason given, when refused
+    } cases[] = {
+        {"u8-1hz.wav", "u8 1 1 1048576", 0, "a sample rate of 1 Hz"},
+        {"u8-5hz.mp3", "u8 1 5 1048576", 0, "a sample rate of 5 Hz"},
+        {"u8-20hz.wav", "u8 1 20 1048576", 0, "a sample rate of 20 Hz"},
+        {"u8-50hz.wav", "u8 1 50 1048576", 0, "a sample rate of 50 Hz"},
+        {"u8-100hz.mp3", "u8 1 100 1048576", 0, "a sample rate of 100 Hz"},
+        {"s16-1hz.wav", "s16 2 1 1048576", 0, "a sample rate of 1 Hz"},
+        {"s16-7999hz.wav", "s16 2 7999 1048576", 0, "a sample rate of 7999 Hz"},
+        {"s16-384001hz.wav", "s16 2 384001 1048576", 0, "a sample rate of 384001 Hz"},
+        {"u8-8khz.wav", "u8 1 8000 1048576", 1048576 / 8000.0, nullptr},
+        {"s16-384khz.wav", "s16 2 384000 1048576", 1048576 / 4 / 384000.0, nullptr},
+        // 2048 blocks of 512 bytes: 1017 frames each (IMA), 1012 (MS).
+        {"ima.wav", "ima 1 44100 1048576", 2048 * 1017 / 44100.0, nullptr},
+        {"ms.mp3", "ms 1 44100 1048576", 2048 * 1012 / 44100.0, nullptr},
+        {"alaw.wav", "alaw 1 44100 1048576", 1048576 / 44100.0, nullptr},
+        {"ima-32mb.mp3", "ima 1 44100 33554000", kCut, nullptr},
+        {"ms-12mb.wav", "ms 2 44100 12582912", kCut, nullptr},
+        {"alaw-12mb.mp3", "alaw 1 44100 12582912", kCut, nullptr},
+        {"u8-8khz-2mb.wav", "u8 1 8000 2097152", kCut, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Make(c.name, "wav", c.wav);
+        long long size = 0;
+        std::string why;
+        const int fd = zv::OpenDataFile(path, zv::kMaxFileBytes, size, why);
+        ASSERT_GE(fd, 0) << why;
+        auto d = zv::StartDecoding(path, fd, zv::Sniff(fd), size, why);
+        if (c.seconds == 0) {
+            EXPECT_EQ(d, nullptr);
+            EXPECT_NE(why.find(std::string("not audio the game plays (") + c.why + ";"), std::string::npos) << why;
+            continue;
+        }
+        ASSERT_NE(d, nullptr) << why;
+        while (!d->done.load()) SDL_Delay(5);
+        const long long frames = static_cast<long long>(d->pcm.used / zv::g_frameBytes);
+        if (c.seconds == kCut) {
+            EXPECT_EQ(frames, 180LL * 44100);
+            EXPECT_STREQ(d->pcm.cut, "longer than 3 minutes; only the first 3 minutes play");
+        } else {
+            EXPECT_NEAR(double(frames), c.seconds * 44100, 0.002 * c.seconds * 44100 + 64);
+            EXPECT_EQ(d->pcm.cut, nullptr) << d->pcm.cut;
+        }
+    }
 }
 
 }  // namespace
