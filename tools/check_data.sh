@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks the sounds in data/: each one is there, decodes, is audible, does not
 # clip, and lasts as long as its kind should (effects under 1 s, the hit
-# under 0.12 s, jingles 2-4 s, tunes 12-40 s). Tunes must also loop: sound at both ends (no encoder
-# gap left in) and no jump from the last sample to the first.
+# under 0.12 s, jingles 2-4 s, tunes 12-40 s). Tunes must also loop: sound at
+# both ends (no encoder gap left in) and no jump from the last sample to the
+# first. The fall must be over, down to 60 dB under its peak, within 0.5 s:
+# stage 14's ghosts play it many times a second.
 #
 # Then the balance, as the game plays them at equal volumes: the tunes match
-# each other in level; the loudest 100 ms of each effect lies between 8 dB
+# each other in level (within 1 dB); the loudest 100 ms of each effect lies between 8 dB
 # under and 6 dB over the tunes' mean RMS (a mono file plays on both
 # channels and counts 3 dB over its own RMS); each jingle, which stands in
 # for the music, matches it within 3 dB over its length.
@@ -107,8 +109,31 @@ done
 for f in $JINGLES; do check "$f" 2 4 0; done
 for f in $TUNES; do check "$f" 12 40 1; done
 
-# ---- balance ------------------------------------------------------------------
+# ---- the fall's length ----------------------------------------------------------
 if [ -x /usr/bin/python3 ]; then PY=/usr/bin/python3; else PY=python3; fi
+if [[ -n ${WAVS[fall06.wav]:-} ]]; then
+    # time from the start to the last sample within 60 dB of the peak
+    fall_len=$("$PY" - "${WAVS[fall06.wav]}" <<'PYEOF'
+import array, sys, wave
+with wave.open(sys.argv[1]) as w:
+    rate, ch = w.getframerate(), w.getnchannels()
+    a = array.array("h", w.readframes(w.getnframes()))
+if sys.byteorder != "little":
+    a.byteswap()
+floor = max(abs(v) for v in a) / 1000.0
+last = max((i for i, v in enumerate(a) if abs(v) > floor), default=0)
+print("%.3f" % ((last // ch + 1) / rate))
+PYEOF
+)
+    if in_range "$fall_len" 0 0.5; then
+        echo "fall06.wav: over in ${fall_len}s (down to -60 dB)"
+        passed=$((passed + 1))
+    else
+        fail "fall06.wav" "lasts ${fall_len}s down to -60 dB, want at most 0.5 s"
+    fi
+fi
+
+# ---- balance ------------------------------------------------------------------
 # levels NAME... : "name level-dB loudest-100ms-dB" a line; mono counts +3 dB.
 levels() {
     local args=() n
@@ -137,11 +162,11 @@ music_db=$(levels $TUNES | awk '{ p += 10 ^ ($2 / 10); n++; if (n == 1 || $2 < l
 read -r music lo hi <<<"$music_db"
 if [[ -z ${music:-} ]]; then
     fail "tunes" "no level measured"
-elif awk -v lo="$lo" -v hi="$hi" 'BEGIN { exit !(hi - lo <= 2.5) }'; then
+elif awk -v lo="$lo" -v hi="$hi" 'BEGIN { exit !(hi - lo <= 1.0) }'; then
     echo "tunes: mean RMS ${music} dBFS, from $lo to $hi"
     passed=$((passed + 1))
 else
-    fail "tunes" "levels from $lo to $hi dBFS: more than 2.5 dB apart"
+    fail "tunes" "levels from $lo to $hi dBFS: more than 1 dB apart"
 fi
 if [[ -n ${music:-} ]]; then
     while read -r name whole loud; do

@@ -13,8 +13,9 @@ script writes the same bytes.
 Effects are 16-bit mono WAV. Jingles and tunes are MP3 (lame, 44.1 kHz, CBR).
 Tunes are rendered as one exact loop: notes, echoes and reverb that run past
 the end wrap around to the start, so the last sample flows into the first.
-lame writes the encoder delay and padding into its Info tag, and libmpg123
-(which SDL_mixer uses here) removes them, so the decoded loop is sample-exact.
+lame writes the encoder delay and padding into its Info tag, and the game
+decodes MP3 with libmpg123 itself, which removes them, so the decoded loop is
+sample-exact.
 """
 
 import os
@@ -30,7 +31,8 @@ TAU = 2.0 * np.pi
 DATA = "data"
 
 MUSIC_PEAK_DB = -4.5    # tunes: peak ceiling ...
-MUSIC_RMS_DB = -19.0    # ... and loudness target, whichever is reached first
+MUSIC_RMS_DB = -19.0    # ... and loudness target
+MUSIC_LIMIT_DB = 3.0    # most a tune's peaks are limited to reach its loudness
 
 # Effects are levelled against the music: the RMS of an effect's loudest
 # 100 ms, in dB above the tunes' RMS. The game plays a mono file on both
@@ -173,19 +175,22 @@ def mtof(m):
 # ---------------------------------------------------------------------------
 # Instruments. A note is rendered from an instrument dict; keys and defaults:
 #   wave: square, saw, tri, sine, supersaw, fm, organ, flute, fsaw, fsquare,
-#         pluck (plucked string), vox (sung "ah"), pwm (pulse of moving width)
+#         pluck (plucked string), harpsi (harpsichord), mallet (vibraphone bar),
+#         vox (sung "ah"), pwm (pulse of moving width)
 #   a, d, s, r: envelope (seconds, sustain level); gate: fraction of the note held
 #   duty, detune (cents), vib (semitones), vib_rate, vib_delay,
 #   pdrop (semitones at onset), ptime, ratio/index/idecay (fm),
 #   cut, cut_env, cut_decay, res (filtered waves), cut_rise (a filter that
-#   opens over that many seconds instead of closing: brass), bright (pluck),
-#   pwm_rate, drive, fifth (power chord), octave (adds the octave below)
+#   opens over that many seconds instead of closing: brass), bright (pluck;
+#   for mallet, how loud its upper partials are), pwm_rate, drive, fifth
+#   (power chord), octave (adds the octave below), trem (mallet: depth of the
+#   tremolo)
 
 BASE_INST = dict(wave="square", a=0.004, d=0.12, s=0.7, r=0.06, gate=0.9, duty=0.5,
                  detune=0.0, vib=0.0, vib_rate=5.5, vib_delay=0.15, pdrop=0.0,
                  ptime=0.03, ratio=1.0, index=0.0, idecay=0.3, cut=2000.0,
                  cut_env=0.0, cut_decay=0.15, res=0.0, cut_rise=0.0, bright=1.0,
-                 pwm_rate=0.7, drive=0.0, fifth=False, octave=0.0)
+                 pwm_rate=0.7, drive=0.0, fifth=False, octave=0.0, trem=0.0)
 
 
 def inst(**kw):
@@ -204,22 +209,51 @@ def envelope(n_gate, n_total, a, d, s, r):
     return np.where(t < tg, env, g * (1.0 - rel) ** 2)
 
 
+# Waves with sharp edges (and anything driven into distortion) are rendered at
+# OVERSAMPLE times the rate (a driven edge at twice that) and brought down
+# through a steep lowpass, so that the harmonics above half the rate do not
+# fold back as inharmonic tones.
+OVERSAMPLE = 4
+EDGY_WAVES = ("square", "saw", "supersaw", "pwm", "tri")
+
+
+def decimate(y, factor, n):
+    """n samples at SR of y, rendered at factor * SR; nothing above 20 kHz stays."""
+    size = -(-n // 256) * 256
+    spec = np.fft.rfft(y, size * factor)[:size // 2 + 1]
+    x = np.clip((20000.0 - np.fft.rfftfreq(size, 1.0 / SR)) / 4000.0, 0.0, 1.0)  # 1 up to 16 kHz
+    spec *= x ** 2 * (3.0 - 2.0 * x)
+    return np.fft.irfft(spec, size)[:n] / factor
+
+
 def render_note(ins, midi, dur, vel, seed=0):
     """A note of dur seconds (before release) as a mono array."""
     n_gate = max(1, int(dur * ins["gate"] * SR))
     n = n_gate + int(ins["r"] * SR) + 1
-    t = np.arange(n) / SR
+    w = ins["wave"]
+    os_ = 1
+    if w in EDGY_WAVES or ins["drive"]:
+        # a driven edge grows harmonics well past the oversampled rate: twice as far
+        os_ = OVERSAMPLE * (2 if w in EDGY_WAVES and ins["drive"] else 1)
+    rate = SR * os_
+    m = n * os_
+    t = np.arange(m) / rate
     f0 = mtof(midi)
-    semis = np.zeros(n)
+    semis = np.zeros(m)
     if ins["vib"]:
         ramp = np.clip((t - ins["vib_delay"]) / 0.2, 0.0, 1.0)
         semis += ins["vib"] * ramp * np.sin(TAU * ins["vib_rate"] * t)
     if ins["pdrop"]:
         semis += ins["pdrop"] * np.exp(-t / ins["ptime"])
     freq = f0 * 2.0 ** (semis / 12.0)
-    dt = freq / SR
+    dt = freq / rate
     ph = np.concatenate(([0.0], np.cumsum(dt[:-1])))
-    w = ins["wave"]
+    top = 0.45 * SR          # no harmonic above this is ever synthesized
+
+    def partial(y, k, g, dec, phase=0.0):
+        """adds a harmonic dying away in dec seconds, only as long as it is audible"""
+        end = min(m, int(10.0 * dec * rate) + 1)
+        y[:end] += g * np.sin(TAU * k * ph[:end] + phase) * np.exp(-t[:end] / dec)
 
     def voice(ph, dt):
         if w == "square":
@@ -237,14 +271,14 @@ def render_note(ins, midi, dur, vel, seed=0):
             idx = ins["index"] * np.exp(-t / ins["idecay"])
             return np.sin(TAU * ph + idx * np.sin(TAU * ins["ratio"] * ph))
         if w == "organ":
-            y = np.zeros(n)
+            y = np.zeros(m)
             for k, g in ((1, 1.0), (2, 0.6), (3, 0.35), (4, 0.3), (6, 0.12), (8, 0.1)):
-                if k * f0 < 0.45 * SR:
+                if k * f0 < top:
                     y += g * np.sin(TAU * k * ph)
             return y / 1.6
         if w == "flute":
             y = np.sin(TAU * ph) + 0.18 * np.sin(TAU * 2 * ph) + 0.06 * np.sin(TAU * 3 * ph)
-            breath = filt(noise(n, seed), band_gain(f0 * 1.5, f0 * 6.0))
+            breath = filt(noise(m, seed), band_gain(f0 * 1.5, f0 * 6.0))
             return y + 0.5 * breath * np.exp(-t / 0.08) + 0.12 * breath
         if w in ("fsaw", "fsquare"):
             if ins["cut_rise"]:
@@ -254,18 +288,38 @@ def render_note(ins, midi, dur, vel, seed=0):
             return filtered_harmonics(ph, f0, cut, ins["res"], w == "fsquare")
         if w == "pluck":
             # each harmonic dies faster than the one below it, as on a string
-            y = np.zeros(n)
-            for k in range(1, int(min(40, 0.45 * SR / f0)) + 1):
-                dec = 1.0 / (1.5 + k * k * 1.2 * f0 / 440.0 / ins["bright"])
-                y += np.sin(TAU * k * ph + 0.3 * k) / k * np.exp(-t / dec)
+            y = np.zeros(m)
+            for k in range(1, int(min(40, top / f0)) + 1):
+                partial(y, k, 1.0 / k, 1.0 / (1.5 + k * k * 1.2 * f0 / 440.0 / ins["bright"]), 0.3 * k)
             return y * 0.7
+        if w == "harpsi":
+            # a quill plucking near the end of the string: many harmonics,
+            # notched where the plucking point is a node, the high ones short
+            y = np.zeros(m)
+            for k in range(1, int(min(48, top / f0)) + 1):
+                g = abs(np.sin(np.pi * k * 0.13)) / k ** 0.75
+                partial(y, k, g, 1.0 / (0.7 + 0.9 * k * f0 / 1000.0), 0.7 * k)
+            return y * 0.45
+        if w == "mallet":
+            # a tuned bar struck with a soft mallet: the fundamental rings, the
+            # bar's fourth and tenth partials die quickly; a slow tremolo
+            y = np.zeros(m)
+            ring = ins["bright"]
+            for k, g, dec in ((1.0, 1.0, 1.1), (4.0, 0.3 * ring, 0.16), (10.0, 0.1 * ring, 0.035)):
+                if k * f0 < top:
+                    partial(y, k, g, dec * (440.0 / f0) ** 0.3)
+            y += 0.15 * filt(noise(m, seed), band_gain(f0 * 2.0, f0 * 8.0)) * np.exp(-t / 0.006)
+            return y * (1.0 - ins["trem"] * (0.5 - 0.5 * np.cos(TAU * 5.2 * t)))
         if w == "vox":
-            # harmonics weighted by the formants of an open "ah"
-            y = np.zeros(n)
-            for k in range(1, int(min(60, 0.45 * SR / f0)) + 1):
+            # harmonics weighted by the formants of an open "ah", over a source
+            # falling 12 dB an octave: on the top notes the formants still
+            # carry the vowel and nothing whistles above them
+            y = np.zeros(m)
+            for k in range(1, int(min(60, 0.3 * SR / f0)) + 1):
                 fk = k * f0
                 g = (np.exp(-((fk - 750.0) / 220.0) ** 2) + 0.6 * np.exp(-((fk - 1200.0) / 260.0) ** 2)
-                     + 0.25 * np.exp(-((fk - 2600.0) / 400.0) ** 2) + 0.15 / k)
+                     + 0.25 * np.exp(-((fk - 2700.0) / 400.0) ** 2) + 0.3 * (f0 / fk) ** 2)
+                g /= 1.0 + (fk / 4500.0) ** 4
                 y += g * np.sin(TAU * k * ph)
             return y * 1.2
         if w == "pwm":
@@ -286,7 +340,11 @@ def render_note(ins, midi, dur, vel, seed=0):
         y = y + ins["octave"] * voice(ph * 0.5 + 0.1, dt * 0.5)
     if ins["drive"]:
         y = np.tanh(ins["drive"] * y) / np.tanh(ins["drive"])
-    return y * envelope(n_gate, n, ins["a"], ins["d"], ins["s"], ins["r"]) * vel
+    env = envelope(n_gate, n, ins["a"], ins["d"], ins["s"], ins["r"])
+    if os_ > 1:
+        y = decimate(y * np.interp(np.arange(m) / os_, np.arange(n), env), os_, n)
+        return y * vel
+    return y * env * vel
 
 
 # ---------------------------------------------------------------------------
@@ -301,9 +359,15 @@ def drum(kind, seed, **p):
         f = p.get("f1", 48) + (p.get("f0", 160) - p.get("f1", 48)) * np.exp(-t / p.get("ptime", 0.035))
         ph = np.cumsum(f) / SR
         y = np.sin(TAU * ph) * np.exp(-t / p.get("decay", 0.16))
-        y += 0.4 * noise(len(t), seed) * np.exp(-t / 0.003)
+        # the beater: a click of noise, broad by default, or in a band
+        nz = noise(len(t), seed)
+        if p.get("click_band"):
+            nz = filt(nz, band_gain(*p["click_band"]))
+        y += p.get("click", 0.4) * nz * np.exp(-t / p.get("click_decay", 0.003))
         if p.get("drive"):
             y = np.tanh(p["drive"] * y) / np.tanh(p["drive"])
+        if p.get("lp"):
+            y = filt(y, lowpass_gain(p["lp"], 2))
     elif kind == "snare":
         t = tt(p.get("len", 0.3))
         nz = noise(len(t), seed)
@@ -312,7 +376,12 @@ def drum(kind, seed, **p):
         nz = filt(nz, band_gain(p.get("lo", 900), p.get("hi", 9000)))
         y = 0.9 * nz * np.exp(-t / p.get("decay", 0.09))
         tone = np.sin(TAU * p.get("tone", 190) * t) + 0.5 * np.sin(TAU * p.get("tone", 190) * 1.7 * t)
-        y += p.get("body", 0.5) * tone * np.exp(-t / 0.045)
+        y += p.get("body", 0.5) * tone * np.exp(-t / p.get("body_decay", 0.045))
+    elif kind == "brush":
+        # a brush swept over the head: a soft swish that swells and fades
+        t = tt(p.get("len", 0.3))
+        nz = filt(noise(len(t), seed), band_gain(p.get("lo", 1200), p.get("hi", 8000)))
+        y = 0.9 * nz * np.minimum(t / p.get("attack", 0.012), 1.0) * np.exp(-t / p.get("decay", 0.09))
     elif kind == "clap":
         t = tt(0.3)
         nz = filt(noise(len(t), seed), band_gain(900, 3500))
@@ -355,11 +424,12 @@ def drum(kind, seed, **p):
         y = np.sin(TAU * f * t) * np.exp(-t / 0.012) + 0.6 * np.sin(TAU * f * 0.53 * t) * np.exp(-t / 0.02)
         y += 0.8 * filt(noise(len(t), seed), band_gain(1500, 7000)) * np.exp(-t / 0.004)
     elif kind == "ride":
+        # noise only, so it has no pitch to whine at: a bright stick ping over
+        # a darker wash that hangs on
         t = tt(p.get("len", 0.9))
-        ring = sum(g * np.sin(TAU * f * t + i) for i, (f, g) in
-                   enumerate(((2960, 1.0), (3710, 0.7), (4890, 0.5), (6340, 0.35), (8120, 0.2))))
-        nz = filt(noise(len(t), seed), highpass_gain(5000, 2))
-        y = (0.3 * ring * np.exp(-t / p.get("decay", 0.2)) + nz * np.exp(-t / 0.06)) * 0.8
+        ping = filt(noise(len(t), seed), band_gain(3000, 9000, 2)) * np.exp(-t / 0.025)
+        wash = filt(noise(len(t), seed + 1), band_gain(4500, 14000, 2)) * np.exp(-t / p.get("decay", 0.3))
+        y = (0.9 * ping + 0.45 * wash) * np.minimum(t / 0.001, 1.0)
     elif kind == "china":
         t = tt(1.0)
         nz = filt(noise(len(t), seed), band_gain(1800, 9000))
@@ -436,6 +506,13 @@ class Tune:
         assert len(self.prog) == self.bars, cfg["name"]
         self.step = SR * 60.0 / (cfg["bpm"] * 4)
         self.length = int(round(self.bars * self.spb * self.step))
+        # filters and reverb run FFTs over the whole loop, which are slow on a
+        # length with a large prime factor: pick the tempo so it has none
+        n = self.length
+        for p in (2, 3, 5, 7):
+            while n % p == 0:
+                n //= p
+        assert n == 1, (cfg["name"], "loop length %d: choose another tempo" % self.length)
         self.strong = cfg.get("strong", tuple(range(0, self.spb, 4)))
         self.rng = Rng(cfg["seed"])
 
@@ -496,7 +573,8 @@ class Tune:
         form = c["form"]
         for k, name in enumerate(form):
             base = name.rstrip("2")
-            notes0, _ = parse(c["rhythm"][base])
+            notes0, steps = parse(c["rhythm"][base])
+            assert steps == seg, (c["name"], base, "a phrase is two bars")
             notes = [(k * seg + st, ln, v) for st, ln, v in notes0]
             last = k == len(form) - 1
             if base in memory and not last:
@@ -538,8 +616,11 @@ class Tune:
 
     # -- events ---------------------------------------------------------------
     def when(self, step):
-        swing = self.c.get("swing", 0.0)
+        swing = self.c.get("swing", 0.0)      # swung sixteenths
         pos = step * self.step + (swing * self.step if step % 2 else 0.0)
+        shuffle = self.c.get("shuffle", 0.0)  # swung eighths: the off-beat late
+        if step % 4 == 2:
+            pos += shuffle * self.step
         return int(round(pos))
 
     def events(self):
@@ -753,6 +834,23 @@ def level_effect(x, name):
     return y
 
 
+def limit(x, ceil_db):
+    """A loop's rare peaks over ceil_db (stereo, both channels alike) brought
+    down by a smooth 10 ms dip in gain; a dip that runs past an end of the
+    loop continues at the other."""
+    ceil = db(ceil_db)
+    need = np.minimum(1.0, ceil / np.maximum(np.max(np.abs(x), axis=1), 1e-9))
+    half = int(0.005 * SR)
+    win = 0.5 - 0.5 * np.cos(np.linspace(0.0, TAU, 2 * half + 1))
+    gain = np.ones(len(x) + 2 * half)
+    for i in np.nonzero(need < 1.0)[0]:
+        gain[i:i + 2 * half + 1] = np.minimum(gain[i:i + 2 * half + 1], 1.0 - (1.0 - need[i]) * win)
+    core = gain[half:half + len(x)].copy()
+    core[-half:] = np.minimum(core[-half:], gain[:half])
+    core[:half] = np.minimum(core[:half], gain[-half:])
+    return x * core[:, None]
+
+
 def normalise(x, peak_db, rms_db=None):
     peak = np.max(np.abs(x))
     g = db(peak_db) / peak
@@ -858,7 +956,10 @@ def render_tune(cfg):
         shot = drum(kind, 7000 + cfg["seed"] * 31 + len(parts), **shot_args)
         parts.append(dict(events=events, render=(lambda e, shot=shot: shot * e[3]), **level))
     x = mix_parts(parts, L, True, cfg.get("rev_time", 1.2), cfg.get("rev_damp", 5000), cfg["seed"])
-    return normalise(x, MUSIC_PEAK_DB, MUSIC_RMS_DB)
+    # every tune at the same loudness: a few peaks over the ceiling are limited
+    # (at most MUSIC_LIMIT_DB), so that a tune with sharp drums is not quieter
+    g = min(db(MUSIC_RMS_DB) / np.sqrt(np.mean(x ** 2)), db(MUSIC_PEAK_DB + MUSIC_LIMIT_DB) / np.max(np.abs(x)))
+    return limit(x * g, MUSIC_PEAK_DB)
 
 
 def M(gain, pan=0.0, rev=0.0, echo=None, lp=None, hp=None):
@@ -893,8 +994,8 @@ tune(name="shiaikaishida", seed=11, root=62, mode="ionian", bpm=140, bars=20,
      form=["A", "A2", "B", "C", "D", "D2", "E", "E2", "A", "C"],
      rhythm=dict(A="x.x.x.xxx---x.x.|x.x.x.x.x---x---",
                  B="x---x---x-x-x---|x-x-x-x-x-------",
-                 C="x.x.x.xxx---x.x.|x---x---x-------",
-                 D="x-----x-x-----x-|x---x---x-------",
+                 C="x.x.x.xxx---x.x.|x---x-x-x-----x-",
+                 D="x-----x-x-----x-|x---x-----x-----",
                  E="x.x.x.x.x.x.x---|x-----x-x-------"),
      mel_deg=7, mel_span=5,
      bass=["R.R.O.R.R.R.O.R.", "R.R.O.R.R.R.O.a."], bass_oct=-2,
@@ -912,63 +1013,71 @@ tune(name="shiaikaishida", seed=11, root=62, mode="ionian", bpm=140, bars=20,
      fill=dict(snare="....x.......xxxx"),
      mute=dict(chords=[0, 1, 2, 3], snare=[8, 9, 10, 11], hat=[8, 9, 10, 11, 12, 13]))
 
-# Stage 0, grassland: cheerful G major, square lead with echo over plucked-string
-# arpeggios, tambourine and shaker instead of a drum kit's snare and hats.
-tune(name="moyashitsukusuze", seed=100, root=67, mode="ionian", bpm=132, bars=8,
+# Stage 0, grassland: a country dance in G major. A musette accordion (two
+# reeds a little apart) over an upright bass plucked on the beats and guitar
+# chords strummed on the off-beats; hand claps, a felt kick, shaker and
+# tambourine instead of a drum kit.
+tune(name="moyashitsukusuze", seed=100, root=67, mode="ionian", bpm=126, bars=8,
      prog=[0, 3, 4, 0, 5, 3, 1, 4],
      form=["A", "A2", "B", "C"],
      rhythm=dict(A="x-x-x-x-x--.x.x.|x---x-x-x-------",
                  B="x.x.x---x.x.x---|x.x.x.x.x-------",
-                 C="x-x-x-x-x--.x.x.|x---x---x-----.."),
+                 C="x-x-x-x-x--.x.x.|x-----x-x-----x-"),
      mel_deg=3, mel_span=5,
-     bass=["R...F...R...F...", "R...F...R.T.F..."], bass_oct=-2,
-     chords=dict(rhythm=["x.x.x.x.x.x.x.x."], center=74, octaves=2, order="up"),
+     bass=["R.......F.......", "R.......F...a..."], bass_oct=-2,
+     chords=dict(rhythm=["..x...x...x...x."], center=64, block=True),
      parts=["lead", "bass"],
-     inst=dict(lead=S(wave="square", duty=0.5, s=0.55, d=0.2, vib=0.12, r=0.08),
-               bass=S(wave="tri", s=0.8, gate=0.7, r=0.04),
-               chords=S(wave="pluck", bright=1.5, a=0.002, s=1.0, r=0.1, gate=1.0)),
-     mix=dict(lead=M(0.36, 0.05, 0.18, echo_steps(132, 3, 0.35, 0.22)),
-              bass=M(0.6), chords=M(0.2, -0.4, 0.2)),
-     kit=dict(kick=dict(mix=M(0.55), f0=120, decay=0.12),
-              tamb=dict(mix=M(0.22, 0.35, 0.15)),
+     inst=dict(lead=S(wave="fsaw", cut=1500, cut_env=1200, cut_decay=0.06, detune=12, a=0.025, d=0.2,
+                      s=0.85, r=0.07, gate=0.92),
+               bass=S(wave="pluck", bright=0.45, a=0.002, s=1.0, r=0.08, gate=0.95),
+               chords=S(wave="pluck", bright=2.5, a=0.002, s=1.0, r=0.05, gate=0.6)),
+     mix=dict(lead=M(0.52, 0.1, 0.2), bass=M(0.8), chords=M(0.13, -0.35, 0.15)),
+     rev_time=1.0,
+     kit=dict(kick=dict(mix=M(0.5), f0=95, f1=50, decay=0.12, click=0.08, lp=900),
+              clap=dict(mix=M(0.26, 0.1, 0.2)),
+              tamb=dict(mix=M(0.18, 0.35, 0.15)),
               hat=dict(kind="shaker", mix=M(0.14, -0.3))),
-     drums=dict(kick=["x.....x.x......."], tamb=[BACK], hat=[EIGHTHS]),
-     fill=dict(tamb="....x.......x.xx"))
+     drums=dict(kick=["x.......x......."], clap=[BACK], hat=["x.o.x.o.x.o.x.o."],
+                tamb=["", "", "", "..............x."]),
+     fill=dict(clap="....x.......x.x."))
 
-# Stage 1, rocky mountain: a power trio in E minor. Distorted power-chord lead,
-# galloping bass, a rock kit played on the ride cymbal with tom fills and a
-# crash every eight bars; no arpeggio, no pad.
-tune(name="chikarawodashikire", seed=101, root=64, mode="aeolian", bpm=150, bars=12,
+# Stage 1, rocky mountain: a shuffle in E minor played by a rock trio. An
+# overdriven guitar in power chords (a plucked string through distortion),
+# a boogie bass, the kit on a noise ride with the off-beats late, tom fills
+# and a crash every four bars.
+tune(name="chikarawodashikire", seed=101, root=64, mode="aeolian", bpm=135, bars=12, shuffle=0.67,
      prog=[0, 0, 5, 6, 0, 0, 5, 6, 3, 3, 5, 6],
      form=["A", "A2", "B", "A", "B2", "C"],
-     rhythm=dict(A="x---x-x-x---x-x-|x-x-x-x-x-------",
+     rhythm=dict(A="x---x-x-x---x-x-|x-x-x-x-x---x---",
                  B="x-----x-----x---|x-x-x-x-x-x-x---",
-                 C="x---x-x-x---x-x-|x---x---x-------"),
+                 C="x---x-x-x---x-x-|x---x-x-----x---"),
      mel_deg=2, mel_span=5,
-     bass=["R.RRR.RRR.RRR.RR"], bass_oct=-2,
+     bass=["R.R.F.F.O.O.F.F.", "R.R.F.F.O.F.a.a."], bass_oct=-2,
      parts=["lead", "bass"],
-     inst=dict(lead=S(wave="saw", fifth=True, drive=2.5, s=0.8, d=0.2, vib=0.2, vib_delay=0.25, r=0.06),
-               bass=S(wave="square", duty=0.4, drive=1.5, s=0.8, gate=0.75, r=0.03)),
-     mix=dict(lead=M(0.3, 0.0, 0.12, lp=4500),
-              bass=M(0.38, 0.0, 0.0, lp=1400)),
-     kit=dict(kick=dict(mix=M(0.75), f0=120, f1=45, decay=0.16),
-              snare=dict(mix=M(0.5, 0.0, 0.2), decay=0.14, body=0.9, tone=160, lo=600, hi=6000),
-              ride=dict(mix=M(0.16, 0.3, 0.1)),
+     inst=dict(lead=S(wave="pluck", bright=3.0, drive=4.0, fifth=True, a=0.003, d=0.3, s=0.85,
+                      vib=0.18, vib_rate=5.0, vib_delay=0.3, r=0.06),
+               bass=S(wave="pluck", bright=1.2, drive=1.6, s=1.0, gate=0.8, r=0.03)),
+     mix=dict(lead=M(0.36, -0.1, 0.14, lp=5000),
+              bass=M(0.55, 0.0, 0.0, lp=1400)),
+     kit=dict(kick=dict(mix=M(0.7), f0=130, f1=50, decay=0.2, click=0.7, click_band=(1500, 6000),
+                        click_decay=0.004),
+              snare=dict(mix=M(0.5, 0.0, 0.2), decay=0.16, body=0.9, body_decay=0.07, tone=175, lo=500, hi=6000),
+              ride=dict(mix=M(0.15, 0.3, 0.1), decay=0.22),
               tom=dict(mix=M(0.4, -0.25, 0.15), f0=150, f1=85),
               crash=dict(mix=M(0.18, -0.3, 0.1), decay=0.8)),
-     drums=dict(kick=["x.....x...x.....", "x.....x...x...x."], snare=["....x.......x..."],
-                ride=["X.o.x.o.X.o.x.o."], tom=[""],
-                crash=["x...............", "", "", "", "", "", "", ""]),
-     fill=dict(tom="........x.xxx.x.", snare="....x..........."))
+     drums=dict(kick=["x.....x.x.......", "x.....x.x.....x."], snare=[BACK],
+                ride=["X.x.x.x.X.x.x.x."], tom=[""],
+                crash=["x...............", "", "", ""]),
+     fill=dict(tom="........x.x.x.x.", snare="....x..........."))
 
 # Stage 2, snowfield: fast F# minor, glassy FM bells over a quick shaker groove
 # with rim clicks, a soft pad behind.
-tune(name="kakeroginnnogennya", seed=102, root=66, mode="aeolian", bpm=172, bars=16,
+tune(name="kakeroginnnogennya", seed=102, root=66, mode="aeolian", bpm=175, bars=16,
      prog=[0, 5, 2, 6, 0, 5, 3, 4, 0, 5, 2, 6, 3, 5, 6, 6],
      form=["A", "A2", "B", "B2", "A", "A2", "B", "C"],
      rhythm=dict(A="x.x.x.x.x---x---|x.x.x.x.x-------",
-                 B="x---x---x.x.x---|x---x---x-------",
-                 C="x.x.x.x.x---x---|x---x---x---...."),
+                 B="x---x---x.x.x---|x-x-x-----x-----",
+                 C="x.x.x.x.x---x---|x-----x-----x..."),
      mel_deg=7, mel_span=5,
      bass=["R...R.R.R...R.R."], bass_oct=-2,
      chords=dict(rhythm=["x.x.x.x.x.x.x.x."], center=85, octaves=2, order="updown"),
@@ -977,8 +1086,8 @@ tune(name="kakeroginnnogennya", seed=102, root=66, mode="aeolian", bpm=172, bars
                bass=S(wave="sine", s=0.85, gate=0.8, r=0.05, drive=1.2),
                chords=S(wave="fm", ratio=3.5, index=1.4, idecay=0.08, a=0.002, d=0.18, s=0.0, r=0.15, gate=1.0),
                pad=S(wave="supersaw", detune=14, a=0.5, d=0.5, s=0.8, r=0.5, gate=1.0)),
-     mix=dict(lead=M(0.4, 0.0, 0.3, echo_steps(172, 3, 0.3, 0.2)),
-              bass=M(0.5), chords=M(0.12, 0.3, 0.35, echo_steps(172, 2, 0.3, 0.25)),
+     mix=dict(lead=M(0.4, 0.0, 0.3, echo_steps(175, 3, 0.3, 0.2)),
+              bass=M(0.5), chords=M(0.12, 0.3, 0.35, echo_steps(175, 2, 0.3, 0.25)),
               pad=M(0.05, -0.2, 0.4, lp=2500)),
      rev_time=2.0,
      kit=dict(kick=dict(mix=M(0.55), f0=130, decay=0.1),
@@ -1006,61 +1115,75 @@ tune(name="ryuuseinokirameki", seed=103, root=63, mode="lydian", bpm=84, bars=8,
               bass=M(0.45), chords=M(0.1, 0.0, 0.4, echo_steps(84, 3, 0.5, 0.45)),
               pad=M(0.06, 0.0, 0.5, lp=1500)),
      rev_time=2.6, rev_damp=4000,
-     kit=dict(kick=dict(mix=M(0.35), f0=110, decay=0.15),
+     kit=dict(kick=dict(mix=M(0.35), f0=110, decay=0.15, click=0.05, lp=600),
               hat=dict(kind="shaker", mix=M(0.1, 0.3, 0.2))),
      drums=dict(kick=["x.......x......."], hat=[OFFBEAT]))
 
-# Stage 4, future: C dorian, filter-swept synth arpeggios, electro beat.
-tune(name="wakuseinodekaimushi", seed=104, root=60, mode="dorian", bpm=124, bars=8,
+# Stage 4, future: C dorian in a broken two-step beat, all soft and round,
+# no saws: a vibraphone lead with a slow tremolo and a quarter-note echo,
+# electric-piano seventh chords on the off-beats, a sliding sub bass, a
+# long deep kick, a tight rimshot snare, ticking hats and rim clicks.
+tune(name="wakuseinodekaimushi", seed=104, root=60, mode="dorian", bpm=125, bars=8,
      prog=[0, 3, 0, 3, 2, 3, 6, 4],
      form=["A", "A2", "B", "C"],
-     rhythm=dict(A="x--x--x-x--x--x-|x---x---x-------",
-                 B="x.x.x.x.x--x--x-|x-x-x-x-x-------",
-                 C="x--x--x-x--x--x-|x---x---x-------"),
+     rhythm=dict(A="x..x..x...x.x...|x..x..x.x-------",
+                 B="x.x.x..x..x.x...|x..x..x...x.....",
+                 C="x..x..x...x.x...|x.x.x.....x--x--"),
      mel_deg=7, mel_span=5,
-     bass=["R.RR.RR.R.RR.RO."], bass_oct=-2,
-     chords=dict(rhythm=["xxxxxxxxxxxxxxxx"], center=67, octaves=2, order="updown"),
+     bass=["R.....R...R.....", "R.....R...O...a."], bass_oct=-2,
+     chords=dict(rhythm=["...x-.....x-....", ".x-.....x-...x-."], center=64, block=True, seventh=True),
      parts=["lead", "bass"],
-     inst=dict(lead=S(wave="fsaw", cut=1800, cut_env=2500, cut_decay=0.2, res=1.2, s=0.7, detune=8, vib=0.1, r=0.1),
-               bass=S(wave="fsquare", cut=300, cut_env=1500, cut_decay=0.06, res=1.5, s=0.6, gate=0.6, r=0.03),
-               chords=S(wave="fsaw", cut=700, cut_env=2200, cut_decay=0.05, res=2.0, d=0.1, s=0.2, gate=0.7, r=0.04)),
-     mix=dict(lead=M(0.38, 0.0, 0.2, echo_steps(124, 3, 0.3, 0.2)),
-              bass=M(0.55), chords=M(0.17, 0.0, 0.15, echo_steps(124, 3, 0.4, 0.35))),
-     kit=dict(kick=dict(mix=M(0.75), f0=180, f1=45, decay=0.18),
-              snare=dict(kind="clap", mix=M(0.5, 0.0, 0.2)),
-              hat=dict(mix=M(0.16, 0.3), decay=0.04),
-              ohat=dict(kind="hat", mix=M(0.1, -0.3), decay=0.15)),
-     drums=dict(kick=[FOUR], snare=[BACK], hat=["xox.xox.xox.xox."], ohat=[OFFBEAT]))
+     inst=dict(lead=S(wave="mallet", bright=1.0, trem=0.35, a=0.002, d=1.0, s=1.0, r=0.35, gate=1.0),
+               bass=S(wave="sine", pdrop=-5.0, ptime=0.02, drive=1.4, a=0.005, s=0.9, gate=0.85, r=0.05),
+               chords=S(wave="fm", ratio=1.0, index=1.5, idecay=0.3, a=0.003, d=0.5, s=0.3, r=0.15, gate=0.9)),
+     mix=dict(lead=M(0.55, 0.1, 0.25, echo_steps(125, 4, 0.3, 0.22)),
+              bass=M(0.62), chords=M(0.12, -0.25, 0.2)),
+     rev_time=1.6,
+     kit=dict(kick=dict(mix=M(0.7), f0=90, f1=42, ptime=0.05, decay=0.32, click=0.12, len=0.6),
+              snare=dict(mix=M(0.34, 0.0, 0.2), decay=0.05, tone=330, lo=2000, hi=11000, body=0.6,
+                         body_decay=0.02),
+              hat=dict(mix=M(0.11, 0.3), decay=0.018, lo=8500),
+              rim=dict(mix=M(0.12, -0.4, 0.1), f=1250)),
+     drums=dict(kick=["x......x..x.....", "x.........x....."], snare=[BACK],
+                hat=["x.xox.xox.xox.xo"], rim=["...x.......x...x", "......x......x.."]))
 
-# Stage 5, purgatory: fast D harmonic minor. A buzzing driven pulse-width lead,
-# a resonant sixteenth-note arpeggio, a pedal bass in eighths and a double
-# kick under snare and china cymbal.
-tune(name="arashinomajin", seed=105, root=62, mode="harmonic", bpm=184, bars=16,
+# Stage 5, purgatory: D harmonic minor as a fast toccata over a half-time
+# beat. A harpsichord with two choirs carries the line, another runs
+# sixteenth-note arpeggios, a church organ holds the chords and a driven
+# square bass pounds quarters; the kick's beater cracks, the snare lands
+# only on the third beat, the china rides the quarters.
+tune(name="arashinomajin", seed=105, root=62, mode="harmonic", bpm=180, bars=16,
      prog=[0, 0, 5, 4, 0, 0, 5, 4, 3, 3, 0, 0, 5, 5, 4, 4],
      form=["A", "A2", "B", "C0", "A", "A2", "B", "C"],
      rhythm=dict(A="x.x.x.x.x---x---|x.x.x.x.x-x-x---",
-                 B="x-------x-------|x---x---x---x---",
+                 B="x-------x-------|x.x.x.x.x.x.x.x.",
                  C0="x---x---x-x-x-x-|x-------x-------",
-                 C="x.x.x.x.x---x---|x---x---x-------"),
+                 C="x.x.x.x.x---x---|x-x-x-x-x-------"),
      mel_deg=7, mel_span=5,
-     bass=["R.R.R.R.R.R.R.R.", "R.R.R.R.R.R.a.a."], bass_oct=-2,
+     bass=["R...R...R.R.R...", "R...R...R.R.a..."], bass_oct=-2,
      chords=dict(rhythm=["xxxxxxxxxxxxxxxx"], center=62, octaves=2, order="updown"),
-     parts=["lead", "bass"],
-     inst=dict(lead=S(wave="pwm", pwm_rate=1.3, drive=3.0, s=0.85, vib=0.25, vib_rate=6.5, r=0.05),
-               bass=S(wave="saw", drive=3.0, s=0.8, gate=0.6, r=0.03),
-               chords=S(wave="fsaw", cut=500, cut_env=2500, cut_decay=0.04, res=2.0, d=0.05, s=0.1, gate=0.8, r=0.03)),
-     mix=dict(lead=M(0.26, 0.1, 0.12, lp=4500),
-              bass=M(0.32, 0.0, 0.0, lp=900),
-              chords=M(0.14, -0.3, 0.1, echo_steps(184, 3, 0.3, 0.2))),
-     kit=dict(kick=dict(mix=M(0.5), f0=200, f1=55, decay=0.06, drive=2.0),
-              snare=dict(mix=M(0.5, 0.0, 0.15), decay=0.1, body=0.7),
-              china=dict(mix=M(0.16, 0.3, 0.1))),
-     drums=dict(kick=["XoxoXoxoXoxoXoxo"], snare=["....X.......X..."], china=[FOUR]),
-     fill=dict(snare="....X...X.X.XXXX"),
+     parts=["lead", "bass", "pad"], pad_center=57,
+     inst=dict(lead=S(wave="harpsi", detune=7, a=0.001, d=1.0, s=1.0, r=0.1, gate=0.95),
+               bass=S(wave="fsquare", cut=400, cut_env=900, cut_decay=0.05, drive=2.2, s=0.8, gate=0.8, r=0.03),
+               chords=S(wave="harpsi", a=0.001, d=1.0, s=1.0, r=0.05, gate=0.9),
+               pad=S(wave="organ", a=0.08, d=0.5, s=0.9, r=0.3, gate=1.0)),
+     mix=dict(lead=M(0.5, 0.1, 0.2),
+              bass=M(0.4, 0.0, 0.0, lp=1000),
+              chords=M(0.2, -0.3, 0.15),
+              pad=M(0.06, 0.0, 0.3, lp=2500)),
+     rev_time=2.0,
+     kit=dict(kick=dict(mix=M(0.55), f0=200, f1=55, decay=0.08, drive=2.0, click=1.0,
+                        click_band=(2500, 7000), click_decay=0.002),
+              snare=dict(mix=M(0.55, 0.0, 0.3), decay=0.14, body=0.7, tone=230, lo=1000, hi=9000),
+              china=dict(mix=M(0.14, 0.3, 0.1)),
+              tom=dict(mix=M(0.4, -0.3, 0.15), f0=130, f1=75)),
+     drums=dict(kick=["X.....x.X.x.....", "X.....x.X.x...x."], snare=["........X......."], china=[FOUR],
+                tom=[""]),
+     fill=dict(kick="XxxxXxxxXxxxXxxx", snare="........X.......", tom="....x.x.....xxx."),
      mute=dict(chords=[0, 1, 2, 3]))
 
 # Stage 6, dimension: A-flat lydian dominant in 7/8, thin pulse lead and clockwork ticks.
-tune(name="karakurinobousou", seed=106, root=68, mode="lyddom", bpm=136, bars=12, steps=14,
+tune(name="karakurinobousou", seed=106, root=68, mode="lyddom", bpm=135, bars=12, steps=14,
      strong=(0, 4, 8),
      prog=[0, 1, 0, 1, 5, 4, 5, 1, 0, 1, 4, 1],
      form=["A", "A2", "B", "A", "B2", "C"],
@@ -1074,7 +1197,7 @@ tune(name="karakurinobousou", seed=106, root=68, mode="lyddom", bpm=136, bars=12
      inst=dict(lead=S(wave="square", duty=0.125, s=0.5, d=0.1, gate=0.6, r=0.03),
                bass=S(wave="square", duty=0.5, s=0.8, gate=0.55, r=0.02),
                chords=S(wave="fm", ratio=1.41, index=2.5, idecay=0.03, a=0.001, d=0.07, s=0.0, r=0.05, gate=1.0)),
-     mix=dict(lead=M(0.36, -0.1, 0.15, echo_steps(136, 2, 0.25, 0.18)),
+     mix=dict(lead=M(0.36, -0.1, 0.15, echo_steps(135, 2, 0.25, 0.18)),
               bass=M(0.42, 0.0, 0.0, lp=900), chords=M(0.16, 0.35, 0.15)),
      kit=dict(kick=dict(mix=M(0.6), f0=150, decay=0.1),
               snare=dict(mix=M(0.3, 0.0, 0.12), chip=True, decay=0.06, body=0.3),
@@ -1101,19 +1224,19 @@ tune(name="kinokomonchaku", seed=107, root=65, mode="dorian", bpm=96, bars=8, sw
               bass=M(0.62), chords=M(0.1, -0.2, 0.2, lp=1200)),
      rev_time=1.6, rev_damp=2500,
      kit=dict(kick=dict(mix=M(0.6), f0=120, decay=0.14),
-              snare=dict(mix=M(0.36, 0.0, 0.2), decay=0.07, hi=4000, body=0.6, tone=160),
+              snare=dict(kind="brush", mix=M(0.45, 0.0, 0.2), decay=0.1, hi=6000),
               hat=dict(mix=M(0.1, 0.3), decay=0.025, lo=5000),
               drop=dict(mix=M(0.14, -0.45, 0.3))),
      drums=dict(kick=["x.....x.x......."], snare=[BACK], hat=["x.xxx.xxx.xxx.xx"],
                 drop=["...........x....", "", "......x.......x.", ""]))
 
 # Stage 8, sky: A major march, airy flute in thirds, snare rolls and an oom-pah bass.
-tune(name="hyouryuusoldier", seed=108, root=69, mode="ionian", bpm=116, bars=8,
+tune(name="hyouryuusoldier", seed=108, root=69, mode="ionian", bpm=120, bars=8,
      prog=[0, 3, 4, 0, 3, 0, 1, 4],
      form=["A", "A2", "B", "C"],
-     rhythm=dict(A="x--xx---x--xx---|x---x---x-------",
+     rhythm=dict(A="x--xx---x--xx---|x--xx--xx-------",
                  B="x-x-x-x-x---x---|x--xx---x-------",
-                 C="x--xx---x--xx---|x---x---x-------"),
+                 C="x--xx---x--xx---|x-x-x-x-x-------"),
      mel_deg=2, mel_span=5,
      bass=["R...F...R...F..."], bass_oct=-2,
      parts=["lead", "harm", "bass", "pad"], harm_iv=-2, pad_center=64,
@@ -1121,10 +1244,10 @@ tune(name="hyouryuusoldier", seed=108, root=69, mode="ionian", bpm=116, bars=8,
                harm=S(wave="flute", a=0.03, d=0.3, s=0.8, r=0.12),
                bass=S(wave="tri", s=0.7, gate=0.45, r=0.04),
                pad=S(wave="supersaw", detune=12, a=0.6, d=0.8, s=0.8, r=0.6, gate=1.0)),
-     mix=dict(lead=M(0.4, 0.12, 0.3, echo_steps(116, 6, 0.3, 0.15)),
+     mix=dict(lead=M(0.4, 0.12, 0.3, echo_steps(120, 6, 0.3, 0.15)),
               harm=M(0.22, -0.2, 0.3), bass=M(0.65), pad=M(0.05, 0.0, 0.4, lp=2200)),
      rev_time=1.8,
-     kit=dict(kick=dict(mix=M(0.5), f0=120, decay=0.18),
+     kit=dict(kick=dict(mix=M(0.5), f0=90, f1=55, decay=0.25, click=0.15, lp=1500),
               snare=dict(mix=M(0.3, 0.1, 0.2), decay=0.1, lo=1500, body=0.3)),
      drums=dict(kick=["x.......x......."], snare=["X..ox.o.x.oox.o.", "X..ox.o.x.ooxoxo"]),
      fill=dict(snare="x.x.x.x.xoxoXXXX"))
@@ -1145,45 +1268,48 @@ tune(name="yudanhakinmotsu", seed=109, root=61, mode="phrygian", bpm=100, bars=8
                chords=S(wave="fm", ratio=1.0, index=1.5, idecay=0.2, a=0.005, d=0.4, s=0.0, r=0.3, gate=1.0)),
      mix=dict(lead=M(0.45, 0.0, 0.3), bass=M(0.55), chords=M(0.12, 0.4, 0.45, echo_steps(100, 3, 0.4, 0.3))),
      rev_time=2.2, rev_damp=3000,
-     kit=dict(kick=dict(mix=M(0.7), f0=90, f1=40, decay=0.2),
+     kit=dict(kick=dict(mix=M(0.7), f0=90, f1=40, decay=0.2, click=0.0, lp=400),
               hat=dict(mix=M(0.12, 0.3), decay=0.02)),
      drums=dict(kick=["x..x............"], hat=[OFFBEAT]))
 
-# Stage 10, galaxy: B minor at speed. Detuned supersaw lead with ping-pong echo,
-# a rushing FM arpeggio, an octave-jumping bass, a wide slow pad, and a
-# four-on-the-floor kick with a big reverberant snare and light closed hats.
-tune(name="galaxyattack", seed=110, root=71, mode="aeolian", bpm=156, bars=12,
+# Stage 10, galaxy: B minor over a breakbeat. A detuned supersaw lead with an
+# eighth-note ping-pong echo, a rushing FM arpeggio, a wide slow pad and a
+# sub bass jumping octaves; the kick skips, the snare cracks with ghost notes
+# between, a noise ride and an open hat keep the air moving.
+tune(name="galaxyattack", seed=110, root=71, mode="aeolian", bpm=175, bars=12,
      prog=[0, 5, 2, 6, 0, 5, 2, 6, 3, 5, 6, 4],
      form=["A", "A2", "B", "A", "B2", "C"],
      rhythm=dict(A="x---x---x-x-x---|x-x-x-x-x-------",
                  B="x.x.x.x.x.x.x.x.|x---x---x---x---",
-                 C="x---x---x-x-x---|x---x---x-------"),
+                 C="x---x---x-x-x---|x--x--x---x-x---"),
      mel_deg=0, mel_span=5,
-     bass=["RoRoRoRoRoRoRoRo"], bass_oct=-3,
+     bass=["R.......R.O.....", "R.....O...R...a."], bass_oct=-3,
      chords=dict(rhythm=["xxxxxxxxxxxxxxxx"], center=78, octaves=2, order="updown"),
      parts=["lead", "bass", "pad"], pad_center=66,
      inst=dict(lead=S(wave="supersaw", detune=18, s=0.8, vib=0.15, r=0.1),
-               bass=S(wave="fsaw", cut=600, cut_env=900, cut_decay=0.05, s=0.7, gate=0.55, r=0.02),
+               bass=S(wave="sine", a=0.004, s=0.9, gate=0.8, r=0.04, drive=1.6),
                chords=S(wave="fm", ratio=2.0, index=1.8, idecay=0.05, a=0.002, d=0.08, s=0.1, r=0.05, gate=0.8),
                pad=S(wave="supersaw", detune=22, a=0.6, d=0.8, s=0.8, r=0.6, gate=1.0)),
-     mix=dict(lead=M(0.32, 0.0, 0.25, echo_steps(156, 3, 0.35, 0.2), lp=5500),
-              bass=M(0.45),
-              chords=M(0.11, 0.0, 0.2, echo_steps(156, 3, 0.45, 0.4)),
+     mix=dict(lead=M(0.3, 0.0, 0.25, echo_steps(175, 2, 0.35, 0.2), lp=6000),
+              bass=M(0.7),
+              chords=M(0.11, 0.0, 0.2, echo_steps(175, 3, 0.45, 0.4)),
               pad=M(0.05, 0.0, 0.5, lp=2000)),
      rev_time=2.4,
-     kit=dict(kick=dict(mix=M(0.7), f0=170, decay=0.14),
-              snare=dict(mix=M(0.36, 0.0, 0.7), decay=0.12, body=0.4, lo=1200),
-              hat=dict(mix=M(0.08, 0.3), decay=0.02, lo=9000)),
-     drums=dict(kick=[FOUR], snare=[BACK], hat=[SIXTEENTHS]),
-     mute=dict(snare=[0], hat=[0, 1]))
+     kit=dict(kick=dict(mix=M(0.7), f0=170, f1=50, ptime=0.02, decay=0.1, click=0.5, click_band=(3000, 9000)),
+              snare=dict(mix=M(0.4, 0.0, 0.6), decay=0.12, body=0.4, lo=1200),
+              ride=dict(kind="hat", mix=M(0.1, 0.3), decay=0.025, lo=8000),
+              ohat=dict(kind="hat", mix=M(0.08, -0.3), decay=0.12)),
+     drums=dict(kick=["x.........x.....", "x.x.......x..x.."], snare=["....x..o.o..x..o", "....x..o.o..x.o."],
+                ride=[EIGHTHS], ohat=["..............x."]),
+     mute=dict(snare=[0], ride=[0]))
 
 # Stage 11, evil: B-flat harmonic minor, slow menacing organ and a half-time beat.
 tune(name="jaakunakokoro", seed=111, root=58, mode="harmonic", bpm=112, bars=8,
      prog=[0, 5, 3, 4, 0, 3, 5, 4],
      form=["A", "B", "A2", "C"],
-     rhythm=dict(A="x-----x-x-------|x---x---x-------",
+     rhythm=dict(A="x-----x-x-------|x--x--x-x-------",
                  B="x---x---x---x---|x-----------x---",
-                 C="x-----x-x-------|x---x---x-------"),
+                 C="x-----x-x-------|x-------x--x----"),
      mel_deg=7, mel_span=5,
      bass=["R-------R---F---", "R-------R---a---"], bass_oct=-2,
      parts=["lead", "bass", "pad", "harm"], harm_iv=-4, pad_center=58,
@@ -1194,7 +1320,7 @@ tune(name="jaakunakokoro", seed=111, root=58, mode="harmonic", bpm=112, bars=8,
      mix=dict(lead=M(0.38, 0.1, 0.35), harm=M(0.16, -0.2, 0.35), bass=M(0.6),
               pad=M(0.06, 0.0, 0.4, lp=1400)),
      rev_time=2.4, rev_damp=3500,
-     kit=dict(kick=dict(mix=M(0.7), f0=120, decay=0.2, drive=1.5),
+     kit=dict(kick=dict(mix=M(0.7), f0=120, decay=0.2, drive=1.5, click=0.6, click_band=(1000, 4000)),
               snare=dict(mix=M(0.45, 0.0, 0.35), decay=0.14, body=0.8, tone=150),
               tom=dict(mix=M(0.35, 0.3, 0.2)),
               hat=dict(mix=M(0.08, -0.3), decay=0.03)),
@@ -1232,12 +1358,12 @@ tune(name="tekichihesennyuuseyo", seed=112, root=64, mode="ionian", bpm=96, bars
 # Stage 13, decisive battle: A minor battle drums. A sung "ah" lead in thirds
 # over a low string ostinato in sixteenths and a pulsing octave bass; the
 # drums are taiko: a big low drum, a higher one and rim clicks, no cymbals.
-tune(name="tsudoeerabareshisenshi", seed=113, root=69, mode="aeolian", bpm=164, bars=16,
+tune(name="tsudoeerabareshisenshi", seed=113, root=69, mode="aeolian", bpm=168, bars=16,
      prog=[0, 5, 6, 0, 0, 5, 6, 6, 3, 5, 6, 0, 3, 5, 6, 4],
      form=["A", "A2", "B", "B2", "A", "A2", "B", "C"],
      rhythm=dict(A="x-------x---x---|x-------x-------",
                  B="x---x---x-------|x-----------x---",
-                 C="x-------x---x---|x---x---x-------"),
+                 C="x-------x---x---|x-----x-----x---"),
      mel_deg=7, mel_span=5,
      bass=["R-----R-R-------", "R-----R-R---a---"], bass_oct=-2,
      chords=dict(rhythm=["xoxxxoxxxoxxxoxx"], center=57, octaves=2, order="updown"),
@@ -1275,7 +1401,7 @@ tune(name="koregaanokiminanoka", seed=114, root=67, mode="phrygian", bpm=72, bar
      mix=dict(lead=M(0.42, 0.0, 0.55), bass=M(0.3, 0.0, 0.2, lp=600),
               chords=M(0.14, -0.3, 0.6, echo_steps(72, 3, 0.45, 0.35))),
      rev_time=3.2, rev_damp=3000,
-     kit=dict(kick=dict(mix=M(0.6, 0.0, 0.3), f0=80, f1=38, decay=0.3)),
+     kit=dict(kick=dict(mix=M(0.6, 0.0, 0.3), f0=80, f1=38, decay=0.3, click=0.0, lp=300)),
      drums=dict(kick=["x...........", "", "x.....x.....", ""]))
 
 TUNE_NAMES = {t["name"] for t in TUNES}
@@ -1285,21 +1411,24 @@ TUNE_NAMES = {t["name"] for t in TUNES}
 # Effects and jingles.
 
 def fall():
-    """Descending whistle, then a soft distant thud."""
-    n = int(0.82 * SR)
+    """A quick drop: a whistle sliding from 1.4 kHz down to 330 Hz in a
+    quarter of a second, then a small low plop, all over within 0.38 s, so
+    that many falls in a row (stage 14's ghosts) stay a run of distinct drops."""
+    n = int(0.38 * SR)
     t = np.arange(n) / SR
-    x = np.clip(t / 0.56, 0.0, 1.0)
-    f = 1500.0 * (240.0 / 1500.0) ** (x ** 1.4) * 2.0 ** (0.08 * np.sin(TAU * 9.0 * t) / 12.0)
+    x = np.clip(t / 0.25, 0.0, 1.0)
+    f = 1400.0 * (330.0 / 1400.0) ** (x ** 1.2) * 2.0 ** (0.1 * np.sin(TAU * 14.0 * t) / 12.0)
     ph = np.cumsum(f) / SR
-    amp = np.minimum(t / 0.015, 1.0) * (1.0 - 0.5 * x) * np.clip((0.6 - t) / 0.04, 0.0, 1.0)
+    amp = np.sin(0.5 * np.pi * np.minimum(t / 0.004, 1.0)) * (1.0 - 0.45 * x) * np.clip((0.27 - t) / 0.04, 0.0, 1.0)
     whistle = (np.sin(TAU * ph) + 0.12 * np.sin(TAU * 2 * ph)) * amp
-    t2 = np.clip(t - 0.58, 0.0, None)
-    on = t >= 0.58
-    fth = 40.0 + 70.0 * np.exp(-t2 / 0.03)
-    thud = np.sin(TAU * np.cumsum(np.where(on, fth, 0.0)) / SR) * np.exp(-t2 / 0.07)
-    thud += 0.5 * filt(noise(n, 3), lowpass_gain(500, 2)) * np.exp(-t2 / 0.04)
-    y = whistle + 0.9 * thud * on
-    y[-int(0.02 * SR):] *= np.linspace(1.0, 0.0, int(0.02 * SR))
+    t2 = np.clip(t - 0.235, 0.0, None)
+    on = t >= 0.235
+    fth = 55.0 + 90.0 * np.exp(-t2 / 0.02)
+    plop = np.sin(TAU * np.cumsum(np.where(on, fth, 0.0)) / SR) * np.exp(-t2 / 0.035)
+    plop += 0.4 * filt(noise(n, 3), lowpass_gain(700, 2)) * np.exp(-t2 / 0.015)
+    y = whistle + 0.8 * plop * on * np.minimum(t2 / 0.002, 1.0)
+    fade = int(0.06 * SR)
+    y[-fade:] *= np.linspace(1.0, 0.0, fade) ** 2
     return level_effect(y, "fall06.wav")
 
 
