@@ -55,8 +55,9 @@ bool g_escapeLatched = false;
 // event part starts; they are put aside until the main loop's first pass,
 // and then run under ours, which also sets a deadline: a main loop that has
 // not finished within a second (blocked on an X server that stopped
-// answering) is ended there with one line. A signal that the program was
-// started with ignored stays ignored.
+// answering) is ended there with one line and status 128 + the signal's
+// number; a shut-down under way gets one second more. A signal that the
+// program was started with ignored stays ignored.
 //
 // A deadline is SIGALRM, unblocked here whatever mask the program inherited:
 // when it comes, the process writes its line and ends at once.
