@@ -3,8 +3,8 @@
 # a match and returns to the menu, with that sound silent, and ends with
 # status 0 when its window is destroyed from outside; each file it cannot use
 # gets one line on stderr naming it and why. data/ is found from any working
-# directory beside the executable; with no data/ anywhere the game says so
-# and plays silent.
+# directory beside the executable, past a data/ with no sounds in it; with no
+# data/ of sounds anywhere the game says so and plays silent.
 . "$(dirname "$0")/lib.sh"
 e2e_begin bad_data "$@"
 
@@ -36,7 +36,7 @@ sound_file() { "$PY" "$E2E_DIR/sound_files.py" "$@"; }
 ODD=(
     "pi77.wav|a FIFO|not a regular file"
     "metal03.wav|a link to /dev/zero|not a regular file"
-    "fall06.wav|a sparse file of 8 GB|too large"
+    "fall06.wav|a sparse file of 8 GB|too large (8589934592 bytes; a sound file may have 33554432 at most)"
     "gameover03.mp3|a folder|not a regular file"
     "fanfare01.mp3|text|not audio"
     "warp03.mp3|missing|missing"
@@ -221,9 +221,13 @@ for i in "${!FILES[@]}"; do
 done
 expect_file_lines "broken data/" "${expected[@]}"
 
-# Started from another folder, the game finds data/ above its executable and
-# plays its music, without a word on stderr.
+# Started from another folder that has a data/ of its own with no sound in
+# it, the game passes that over, finds data/ above its executable (or, for a
+# build folder outside the tree, in the tree) and plays its music, without a
+# word on stderr.
 ELSEWHERE=$(mktemp -d "$E2E_TMP/elsewhere.XXXXXX")
+mkdir "$ELSEWHERE/data"
+echo "not a sound" >"$ELSEWHERE/data/notes.txt"
 AUDIO=$E2E_TMP/elsewhere.raw
 start_game -C "$ELSEWHERE" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
 menu_promptly "from another folder"
@@ -232,8 +236,8 @@ press_key Escape
 expect_exit 0 20 "from another folder: Escape in the menu quits"
 expect_quiet_stderr "from another folder"
 
-# A copy of the executable with no data/ anywhere near it says so in one
-# line and plays silent.
+# A copy of the executable with no data/ of sounds anywhere near it says so
+# in one line and plays silent.
 mkdir -p "$E2E_TMP/lone/bin"
 cp "$ZV_BIN" "$E2E_TMP/lone/bin/zentrovar"
 ZV_BIN=$E2E_TMP/lone/bin/zentrovar
@@ -241,8 +245,8 @@ AUDIO=$E2E_TMP/nodata.raw
 start_game -C "$ELSEWHERE" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
 menu_promptly "no data/"
 play_through "no data/"
-[ "$(wc -l <"$GAME_ERR")" = 1 ] && grep -q '^zentrovar: no data/ folder in ' "$GAME_ERR" ||
-    fail "no data/: expected one line \"zentrovar: no data/ folder in ...\" on stderr, got: $(head -c 400 "$GAME_ERR")"
+[ "$(wc -l <"$GAME_ERR")" = 1 ] && grep -q '^zentrovar: no data/ folder with sound files in ' "$GAME_ERR" ||
+    fail "no data/: expected one line \"zentrovar: no data/ folder with sound files in ...\" on stderr, got: $(head -c 400 "$GAME_ERR")"
 ok "no data/: $(cat "$GAME_ERR")"
 size=$(audio_size "$AUDIO")
 [ "$size" -gt $((AUDIO_BYTES_PER_SEC / 2)) ] || fail "no data/: expected the sound device to run, got $size bytes"

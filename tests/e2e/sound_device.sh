@@ -59,6 +59,6 @@ ZV_BIN=$E2E_TMP/lone/bin/zentrovar
 silent_start "no device, no data/" -C "$E2E_TMP/elsewhere" SDL_AUDIODRIVER=nosuchdriver
 press_key Escape
 expect_exit 0 20 "no device, no data/: Escape in the menu quits"
-[ "$(wc -l <"$GAME_ERR")" = 2 ] && grep -E -q "$LINE" "$GAME_ERR" && grep -q '^zentrovar: no data/ folder in ' "$GAME_ERR" ||
+[ "$(wc -l <"$GAME_ERR")" = 2 ] && grep -E -q "$LINE" "$GAME_ERR" && grep -q '^zentrovar: no data/ folder with sound files in ' "$GAME_ERR" ||
     fail "no device, no data/: the two lines, got: $(head -c 400 "$GAME_ERR")"
 ok "no device, no data/: $(tr '\n' ' ' <"$GAME_ERR")"

@@ -147,7 +147,8 @@ protected:
     std::string Make(const std::string& name, const std::string& what, const std::string& args,
                      const std::string& more = "") {
         const std::string path = dir_ + "/" + name;
-        const std::string command = "python3 tests/e2e/sound_files.py " + what + " " +
+        const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+        const std::string command = python + " tests/e2e/sound_files.py " + what + " " +
                                     (what == "wav" ? path + " " + args : args + " " + path) + " " + more;
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return path;
@@ -241,6 +242,35 @@ TEST_F(OddFiles, HostileWavs) {
             EXPECT_NEAR(double(frames), c.seconds * 44100, 0.002 * c.seconds * 44100 + 64);
             EXPECT_EQ(d->pcm.cut, nullptr) << d->pcm.cut;
         }
+    }
+}
+
+// A file of the largest size is read; one a little larger is refused with
+// both sizes told exactly, which "32 MB" each would not tell apart.
+TEST_F(OddFiles, TheSizeLimitToTheByte) {
+    const struct {
+        long long bytes;
+        const char* why;  // null when it opens
+    } cases[] = {
+        {33554432, nullptr},
+        {33554433, "too large (33554433 bytes; a sound file may have 33554432 at most)"},
+        {34000000, "too large (34000000 bytes; a sound file may have 33554432 at most)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string path = dir_ + "/sized.wav";
+        ASSERT_EQ(truncate(Make("sized.wav", "wav", "s16 2 44100 1024").c_str(), c.bytes), 0);
+        long long size = 0;
+        std::string why;
+        const int fd = zv::OpenDataFile(path, zv::kMaxFileBytes, size, why);
+        if (c.why) {
+            EXPECT_LT(fd, 0);
+            EXPECT_EQ(why, c.why);
+        } else {
+            EXPECT_GE(fd, 0) << why;
+            EXPECT_EQ(size, c.bytes);
+        }
+        if (fd >= 0) close(fd);
     }
 }
 
