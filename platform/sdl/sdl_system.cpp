@@ -56,8 +56,10 @@ bool g_escapeLatched = false;
 // and then run under ours, which also sets a deadline: a main loop that has
 // not finished within a second (blocked on an X server that stopped
 // answering) is ended there with one line and status 128 + the signal's
-// number; a shut-down under way gets one second more. A signal that the
-// program was started with ignored stays ignored.
+// number. One that is still moving (it passed a frame, or began its
+// shut-down, within that second: a loaded machine) gets another second, a
+// few times over. A signal that the program was started with ignored stays
+// ignored.
 //
 // A deadline is SIGALRM, unblocked here whatever mask the program inherited:
 // when it comes, the process writes its line and ends at once.
@@ -68,9 +70,11 @@ bool g_sdlSignalsAside = false;
 bool g_quitHandlersSet = false;
 
 const int kQuitSeconds = 1;
-volatile sig_atomic_t g_quitSignal = 0;   // the first SIGINT or SIGTERM in the main loop
-volatile sig_atomic_t g_closing = 0;      // the main loop has finished: shut-down under way
-volatile sig_atomic_t g_graceGiven = 0;
+const int kQuitExtensions = 4;
+volatile sig_atomic_t g_quitSignal = 0;  // the first SIGINT or SIGTERM in the main loop
+volatile sig_atomic_t g_progress = 0;    // counts frames and the start of shut-down
+volatile sig_atomic_t g_progressSeen = 0;
+volatile sig_atomic_t g_extensions = 0;
 
 char g_deadlineLine[512];
 size_t g_deadlineLength = 0;
@@ -88,10 +92,9 @@ void WriteAll(int fd, const char* text, size_t n) {
 void OnAlarm(int) {
     int q = g_quitIndex;
     if (q >= 0) {
-        // Shut-down has begun: closing the window and the sound device may
-        // take a moment more on a loaded machine.
-        if (g_closing && !g_graceGiven) {
-            g_graceGiven = 1;
+        if (g_progress != g_progressSeen && g_extensions < kQuitExtensions) {
+            g_progressSeen = g_progress;
+            g_extensions = g_extensions + 1;
             alarm(kQuitSeconds);
             return;
         }
@@ -120,6 +123,7 @@ void OnQuitSignal(int sig) {
     if (!g_quitSignal) {
         g_quitSignal = sig;
         g_quitIndex = i;
+        g_progressSeen = g_progress;
         alarm(kQuitSeconds);
     }
     void (*sdl)(int) = g_sdlSignalAction[i].sa_handler;
@@ -141,9 +145,9 @@ void SetQuitHandlers() {
     if (g_quitHandlersSet || !g_sdlSignalsAside) return;
     for (int i = 0; i < 2; ++i) {
         std::snprintf(g_quitLine[i], sizeof g_quitLine[i],
-                      "zentrovar: %s: the game did not close within %d s (the display does not answer?); "
-                      "ended without closing it\n",
-                      kQuitSignals[i] == SIGINT ? "SIGINT" : "SIGTERM", kQuitSeconds);
+                      "zentrovar: %s: the game did not close in time (the display does not answer?); "
+                      "ended without closing its window\n",
+                      kQuitSignals[i] == SIGINT ? "SIGINT" : "SIGTERM");
         g_quitLength[i] = std::strlen(g_quitLine[i]);
         if (g_sdlSignalAction[i].sa_handler == SIG_IGN) continue;
         struct sigaction action = g_sdlSignalAction[i];
@@ -342,7 +346,7 @@ int Plat_Startup(void) {
 
 void Plat_Shutdown(void) {
     if (!g_started) return;
-    g_closing = 1;
+    g_progress = g_progress + 1;
     zv::TextClose();
     zv::SoundClose();
     zv::VideoClose();
@@ -355,6 +359,7 @@ void Plat_Shutdown(void) {
 int Plat_ProcessMessages(void) {
     if (!g_started) return 1;
     // The main loop runs: SIGINT and SIGTERM close the window from now on.
+    g_progress = g_progress + 1;
     SetQuitHandlers();
     zv::LockServe();
     zv::SoundPoll();

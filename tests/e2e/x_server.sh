@@ -52,7 +52,7 @@ while IFS='|' read -r state sig mask; do
     kill -CONT "$XVFB_PID"
     status=$((128 + $(kill -l "$sig")))
     [ "$GAME_STATUS" = "$status" ] || fail "$what: exit status expected $status, got $GAME_STATUS"
-    [ "$(wc -l <"$GAME_ERR")" = 1 ] && grep -q "^zentrovar: SIG$sig: the game did not close within" "$GAME_ERR" ||
+    [ "$(wc -l <"$GAME_ERR")" = 1 ] && grep -q "^zentrovar: SIG$sig: the game did not close in time" "$GAME_ERR" ||
         fail "$what: expected one line \"SIG$sig: the game did not close ...\", got: $(head -c 400 "$GAME_ERR")"
     ok "$what: ends after $((TOOK / 10)).$((TOOK % 10)) s with status $status: $(cat "$GAME_ERR")"
 done <<EOF
