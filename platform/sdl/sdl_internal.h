@@ -86,9 +86,10 @@ std::string SjisToUtf8(const char* sjis);
 
 // ---- data files (sdl_files.cpp) ---------------------------------------------------
 // The file that a path of the game names: a relative path leads into the
-// folder where data/ was found (the working directory, the executable's
-// folder or the one above it). False when there is no data/ anywhere (said
-// once on stderr).
+// folder where the first data/ with sound files in it was found (the working
+// directory, the executable's folder, the one above it, or for the build's
+// own executable the source tree). False when there is none (said once on
+// stderr).
 bool ResolveDataPath(const char* path, std::string& out);
 // Opens a regular file of at most `maxBytes` for reading, never blocking;
 // sets `size`. -1 with the reason in `why` ("missing", "not a regular file",
@@ -96,7 +97,8 @@ bool ResolveDataPath(const char* path, std::string& out);
 int OpenDataFile(const std::string& path, long long maxBytes, long long& size, std::string& why);
 
 // ---- sound (sdl_sound.cpp) ----------------------------------------------------------
-// Opens the audio device; without one every sound operation does nothing.
+// Opens the audio device, waiting a few seconds at most; without one (said
+// on stderr) every sound operation does nothing.
 void SoundOpen();
 void SoundClose();
 // Hands sounds whose background decoding has finished to the mixer and
