@@ -1,7 +1,8 @@
-// Reading sound files into PCM in the sound device's format: WAVs at the
-// load, MP3s on a worker thread of their own. The playback side
-// (sdl_sound.cpp) tells the device's format once the device is open, wraps
-// finished buffers as mixer chunks and gives their bytes back to the budget.
+// Reading sound files (WAV and MP3) into PCM in the sound device's format,
+// the first piece at the load and the rest on a worker thread. The playback
+// side (sdl_sound.cpp) sets the device's format once the device is open,
+// wraps finished buffers as mixer chunks and gives their bytes back to the
+// budget.
 #ifndef ZENTROVAR_SDL_SOUND_DECODE_H
 #define ZENTROVAR_SDL_SOUND_DECODE_H
 
