@@ -38,7 +38,7 @@ for try in 1 2 3; do
     PREV_SHOT=""
     picture_stops() {
         local changed=1
-        [ -n "$PREV_SHOT" ] && changed=$(pix "diff:$PREV_SHOT:0,0,639,479")
+        [ -n "$PREV_SHOT" ] && pix_on_shot "diff:$PREV_SHOT:0,0,639,479" && changed=${PIX_ANSWERS[0]}
         PREV_SHOT=$(keep_shot previous)
         GOT="$changed pixels changed between two screenshots"
         [ "$changed" -eq 0 ]
@@ -67,7 +67,7 @@ ok "the match stands still without the focus"
 ok "no CPU used in the background (main thread: $used ticks in $STRETCH s, $running in the running menu)"
 
 focus_game
-moved() { GOT="$(pix "diff:$frozen:0,0,639,479") pixels changed"; [ "${GOT%% *}" -gt 0 ]; }
+moved() { pix_on_shot "diff:$frozen:0,0,639,479"; GOT="${PIX_ANSWERS[0]} pixels changed"; [ "${PIX_ANSWERS[0]}" -gt 0 ]; }
 wait_shot 20 "with the focus back the match goes on" moved
 "$PY" "$E2E_DIR/wm_close.py" "$GAME_WIN" || fail "sending WM_DELETE_WINDOW"
 expect_exit 0 20 "closed after the match went on"

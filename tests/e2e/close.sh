@@ -39,8 +39,9 @@ result_still() {
     big_text_shown || { PREV_SHOT=""; return 1; }
     local changed=1
     if [ -n "$PREV_SHOT" ]; then
-        GOT="$(pix "diff:$PREV_SHOT:0,0,639,479") pixels changed"
-        changed=${GOT%% *}
+        pix_on_shot "diff:$PREV_SHOT:0,0,639,479"
+        changed=${PIX_ANSWERS[0]}
+        GOT="$changed pixels changed"
     fi
     PREV_SHOT=$(keep_shot previous)
     [ "$changed" -eq 0 ]

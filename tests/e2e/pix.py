@@ -6,6 +6,7 @@ ctypes.
 
     pix.py FILE|x:WINDOW QUERY...
     pix.py watch WINDOW SECONDS OUT CONDITION...
+    pix.py serve
 
 Every query prints one line, in order:
 
@@ -29,13 +30,23 @@ PRED is one of
     @X,Y                      the colour of the picture's own pixel (X,Y)
     !PRED                     anything that does not match PRED
 
+`serve` answers requests on stdin, one a line: FILE or x:WINDOW@DISPLAY and
+the queries, separated by tabs. The answers follow as above, each request's
+closed by a line "."; a failed request gives one line "!" and what failed.
+One process then serves a whole test: no program start for every look, and
+the picture saved last stays in memory for the queries that follow.
+
 `watch` grabs WINDOW over and over, some 40 times a second, until one grab
 meets every CONDITION (a count query followed by >=N or <=N), for at most
 SECONDS. It prints "watching" as soon as the first grab is in, so that the
 caller can act knowing that nothing after that is missed. A CONDITION that
 begins with "?" is only looked for: the line "seen: A B ..." says for each
-such condition (1 or 0) whether any grab met it. The last line says how the
-watch ended, after how many grabs, and the longest gap between two grabs.
+such condition (1 or 0) whether any grab met it. For a CONDITION
+"size:FILE" the line "sizes: BEFORE AFTER" brackets the moment the picture
+came: the FILE's size just before the grab ahead of the one that met the
+conditions (0 when the first grab met them), and just after that one. The
+last line says how the watch ended, after how many grabs, and the longest
+gap between two grabs.
 The grab that met the conditions (or else the last one) is written to OUT.
 Exit status 0 when the conditions were met, 1 when the time ran out, 2 when
 the window could not be grabbed.
@@ -86,7 +97,10 @@ class GrabError(Exception):
 class Grabber:
     """Copies a window's pixels out of the X server (XGetImage)."""
 
-    def __init__(self, window):
+    handler = None
+    errors = []
+
+    def __init__(self, window, display=None):
         import ctypes
 
         self.ct = ctypes
@@ -101,23 +115,26 @@ class Grabber:
                                 ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         x.XDestroyImage.argtypes = [ctypes.c_void_p]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         # An X error (the window is gone, or lies partly off the screen) is
         # noted instead of ending the process the way Xlib's default does.
-        self.errors = []
-        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        # One handler for the process: Xlib keeps the pointer.
+        if Grabber.handler is None:
+            handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 
-        def on_error(_display, event):
-            # XErrorEvent: type, display, resourceid, serial, error_code, ...
-            code = ctypes.cast(event, ctypes.POINTER(ctypes.c_ubyte))[8 + 8 + 8 + 8]
-            self.errors.append(code)
-            return 0
+            def on_error(_display, event):
+                # XErrorEvent: type, display, resourceid, serial, error_code, ...
+                Grabber.errors.append(ctypes.cast(event, ctypes.POINTER(ctypes.c_ubyte))[8 + 8 + 8 + 8])
+                return 0
 
-        self.handler = handler_type(on_error)
-        x.XSetErrorHandler.argtypes = [handler_type]
-        x.XSetErrorHandler(self.handler)
-        self.display = x.XOpenDisplay(None)
+            Grabber.handler = handler_type(on_error)
+            x.XSetErrorHandler.argtypes = [handler_type]
+            x.XSetErrorHandler(Grabber.handler)
+        self.errors = Grabber.errors
+        name = display if display is not None else os.environ.get("DISPLAY")
+        self.display = x.XOpenDisplay(name.encode() if name else None)
         if not self.display:
-            raise GrabError("cannot open display %s" % os.environ.get("DISPLAY", "(unset)"))
+            raise GrabError("cannot open display %s" % (name or "(unset)"))
 
         class XImage(ctypes.Structure):
             _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
@@ -161,6 +178,9 @@ class Grabber:
         raster[1::3] = data[1::4]
         raster[2::3] = data[0::4]
         return Image(width, height, bytes(raster))
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
 
 
 class Image:
@@ -301,15 +321,27 @@ def parse_condition(cond):
 
 
 def watch(window, seconds, out, conds):
+    sized = [c[len("size:"):] for c in conds if c.startswith("size:")]
+    conds = [c for c in conds if not c.startswith("size:")]
     parsed = [parse_condition(c) for c in conds if not c.startswith("?")]
     optional = [parse_condition(c[1:]) for c in conds if c.startswith("?")]
     seen_optional = [0] * len(optional)
+
+    def size():
+        try:
+            return os.stat(sized[0]).st_size if sized else 0
+        except OSError:
+            return 0
+
+    before_last = 0
+    before = size()
     try:
         grabber = Grabber(window)
         img = grabber.grab()
     except GrabError as e:
         print("pix.py: %s" % e)
         return 2
+    after = size()
     print("watching", flush=True)
     start = last = time.monotonic()
     grabs, gap = 1, 0.0
@@ -330,8 +362,10 @@ def watch(window, seconds, out, conds):
         if met or now - start >= seconds:
             break
         time.sleep(0.02)  # some 40 grabs a second: a busy machine keeps its CPU
+        before_last, before = before, size()
         try:
             img = grabber.grab()
+            after = size()
         except GrabError as e:
             print("pix.py: %s after %d grabs" % (e, grabs))
             return 2
@@ -342,12 +376,51 @@ def watch(window, seconds, out, conds):
     img.save(out)
     if optional:
         print("seen: %s" % " ".join(str(v) for v in seen_optional))
+    if sized:
+        print("sizes: %d %d" % (before_last if grabs > 1 else 0, after))
     print("%s on grab %d after %.2f s (longest gap between grabs %d ms; %s)"
           % ("met" if met else "not met", grabs, now - start, gap * 1000, "; ".join(seen)))
     return 0 if met else 1
 
 
+def serve():
+    last = (None, None)  # the path saved last, and its picture
+    for line in sys.stdin:
+        fields = line.rstrip("\n").split("\t")
+        out = []
+        try:
+            source, queries = fields[0], fields[1:]
+            if source.startswith("x:"):
+                # A connection of its own for each grab: an X server that
+                # has gone away is then an error here, not the end of Xlib.
+                window, _, display = source[2:].partition("@")
+                grabber = Grabber(window, display)
+                try:
+                    img = grabber.grab()
+                finally:
+                    grabber.close()
+            elif source == last[0]:
+                img = last[1]
+            else:
+                img = Image.load(source)
+            others = {}
+            for query in queries:
+                answer_line = answer(img, query, source, others)
+                if answer_line is not None:
+                    out.append(answer_line)
+                if query.startswith("save:"):
+                    last = (query[len("save:"):], img)
+            out.append(".")
+        except (GrabError, SystemExit, Exception) as e:  # one failed request, not the server
+            out = ["!%s" % (e if isinstance(e, GrabError) else (e.code if isinstance(e, SystemExit) else repr(e))), "."]
+        sys.stdout.write("\n".join(out) + "\n")
+        sys.stdout.flush()
+    return 0
+
+
 def main(argv):
+    if len(argv) >= 2 and argv[1] == "serve":
+        return serve()
     if len(argv) >= 2 and argv[1] == "watch":
         if len(argv) < 6:
             raise SystemExit(__doc__)

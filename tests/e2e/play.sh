@@ -31,8 +31,8 @@ game_running || fail "Escape held from the match into the menu quit the game (st
 ok "the Escape that left the match did not quit"
 
 # count -> changes the number; count <- brings back the very same picture.
-changed_from() { GOT="$(pix "diff:$1:$COUNT_NUMBER") pixels changed"; [ "${GOT%% *}" -gt 20 ]; }
-same_as() { GOT="$(pix "diff:$1:$COUNT_NUMBER") pixels differ"; [ "${GOT%% *}" -eq 0 ]; }
+changed_from() { pix_on_shot "diff:$1:$COUNT_NUMBER"; GOT="${PIX_ANSWERS[0]} pixels changed"; [ "${PIX_ANSWERS[0]}" -gt 20 ]; }
+same_as() { pix_on_shot "diff:$1:$COUNT_NUMBER"; GOT="${PIX_ANSWERS[0]} pixels differ"; [ "${PIX_ANSWERS[0]}" -eq 0 ]; }
 # The stage picture is back as before the match (stage 0), count still 4.
 wait_shot 10 "the count reads as before the match" same_as "$count_before"
 click_until 10 "count -> changes the count label" 400 175 changed_from "$count_before"

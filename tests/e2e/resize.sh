@@ -28,26 +28,35 @@ pxr() {
     read -r c d <<<"$(px "$x2" "$y2")"
     echo "$a,$b,$c,$d"
 }
+# scale_boxes: the rectangles and the corner the checks below look at, at
+# the present scale.
+scale_boxes() {
+    LABELS_BOX=$(pxr "$MENU_LABELS_LEFT")
+    ARENA_BOX=$(pxr 80,60,559,419)
+    START_BOX=$(pxr 32,32,230,63)
+    CORNER=$(px 10 10 | tr ' ' ,)
+}
 # A match at the scale (match_shown, scaled): no menu label left of the
 # arena, and the arena drawn.
 scaled_match() {
-    local labels arena corner
-    read -r corner <<<"$(px 10 10 | tr ' ' ,)"
-    read -r labels arena <<<"$(pix "count:$(pxr "$MENU_LABELS_LEFT"):white" \
-        "count:$(pxr 80,60,559,419):!@$corner" | tr '\n' ' ')"
-    [ -n "$arena" ] || fail "pix.py on $SHOT"
+    pix_on_shot "count:$LABELS_BOX:white" "count:$ARENA_BOX:!@$CORNER"
+    local labels=${PIX_ANSWERS[0]} arena=${PIX_ANSWERS[1]}
     GOT="$labels white pixels of the menu's labels, $arena pixels of the arena drawn"
     [ "$labels" -eq 0 ] && [ "$arena" -ge $((100000 * NUM * NUM / 640 / 640)) ]
 }
+# The menu at the scale (menu_shown, scaled).
 scaled_menu() {
-    has_count "$(pxr 32,32,230,63)" white $((150 * NUM * NUM / 640 / 640)) &&
-        has_count "$(pxr 32,32,230,63)" dark $((100 * NUM * NUM / 640 / 640))
+    pix_on_shot "count:$START_BOX:white" "count:$START_BOX:dark"
+    local face=${PIX_ANSWERS[0]} edge=${PIX_ANSWERS[1]}
+    GOT="$face pixels of white and $edge of dark in ($START_BOX)"
+    [ "$face" -ge $((150 * NUM * NUM / 640 / 640)) ] && [ "$edge" -ge $((100 * NUM * NUM / 640 / 640)) ]
 }
 
 # Window size, then where the picture lies in it and its width.
 while read -r w h left top num what; do
     timeout 10 xdotool windowsize "$GAME_WIN" "$w" "$h" || fail "$what: xdotool windowsize $w $h"
     LEFT=$left TOP=$top NUM=$num
+    scale_boxes
     sized() {
         GOT=$(timeout 5 xwininfo -id "$GAME_WIN" | sed -n 's/^ *\(Width\|Height\): //p' | tr '\n' ' ')
         [ "$GOT" = "$w $h " ]

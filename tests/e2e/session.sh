@@ -27,10 +27,10 @@ check_rgb 500 100 0,192,0 "menu: stage 0's arena"
 audio_check "$AUDIO" "$audio_at" 1.0 "menu: the menu music plays"
 
 # changed_from FILE RECT: the rectangle differs from FILE's.
-changed_from() { GOT="$(pix "diff:$1:$2") pixels changed in ($2)"; [ "${GOT%% *}" -gt 20 ]; }
+changed_from() { pix_on_shot "diff:$1:$2"; GOT="${PIX_ANSWERS[0]} pixels changed in ($2)"; [ "${PIX_ANSWERS[0]}" -gt 20 ]; }
 # volumes_differ / volumes_alike: the two volume numbers as drawn.
-volumes_differ() { GOT="$(pix "shift:$BGM_NUMBER:$SE_SHIFT") pixels differ"; [ "${GOT%% *}" -gt 20 ]; }
-volumes_alike() { GOT="$(pix "shift:$BGM_NUMBER:$SE_SHIFT") pixels differ"; [ "${GOT%% *}" -eq 0 ]; }
+volumes_differ() { pix_on_shot "shift:$BGM_NUMBER:$SE_SHIFT"; GOT="${PIX_ANSWERS[0]} pixels differ"; [ "${PIX_ANSWERS[0]}" -gt 20 ]; }
+volumes_alike() { pix_on_shot "shift:$BGM_NUMBER:$SE_SHIFT"; GOT="${PIX_ANSWERS[0]} pixels differ"; [ "${PIX_ANSWERS[0]}" -eq 0 ]; }
 
 shot
 before=$(keep_shot menu-start)
@@ -74,29 +74,21 @@ save_png docs/screenshots/match.png
 # The stage music started at frame 60.
 audio_check "$AUDIO" "$audio_at" 1.5 "match: the stage music plays"
 
-# Steer the player round the centre until the result shows. Each screenshot
-# is bracketed by the captured sound's length, to place the result in it
-# (when the very first one shows it, the result came at some unknown time
-# before: 0).
+# Steer the player round the centre until the result shows, under a watch
+# that brackets the moment it came by the captured sound's length (when the
+# very first picture shows it, the result came at some unknown time before:
+# 0).
 CIRCLE=("420,240" "391,311" "320,340" "249,311" "220,240" "249,169" "320,140" "391,169")
 step=0
-prev_before=0
-deadline=$(($(date +%s) + 150))
-while :; do
+watch_begin 150 "count:$RESULT_TEXT:255,255,255>=700" "size:$AUDIO"
+while watching; do
     p=${CIRCLE[$((step % 8))]}
     move "${p%,*}" "${p#*,}"
     step=$((step + 1))
-    before_size=$(audio_size "$AUDIO")
-    shot
-    after_size=$(audio_size "$AUDIO")
-    if big_text_shown; then
-        result_lower=$prev_before
-        result_upper=$after_size
-        break
-    fi
-    prev_before=$before_size
-    [ "$(date +%s)" -lt "$deadline" ] || fail "the match ends with a result within 150 s (last seen: $GOT)"
+    sleep 0.2
 done
+watch_end || fail "the match ends with a result within 150 s: $GOT"
+read -r result_lower result_upper <<<"$WATCH_SIZES"
 result_shot=$(keep_shot result)
 log "the result shows after $step pointer moves"
 save_png docs/screenshots/result.png

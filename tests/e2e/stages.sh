@@ -38,9 +38,10 @@ stage_picture() {
     local row seen
     read -r -a row <<<"${STAGES[$1]}"
     local outer=${row[1]} arena=${row[2]}
-    seen=$(pix at:10,10 at:630,470 at:500,100 at:450,370 | tr '\n' ' ') || fail "pix.py on $SHOT"
+    pix_on_shot at:10,10 at:630,470 at:500,100 at:450,370
+    seen="${PIX_ANSWERS[*]}"
     GOT="(10,10) (630,470) (500,100) (450,370) show $seen"
-    [ "$seen" = "$outer $outer $arena $arena " ]
+    [ "$seen" = "$outer $outer $arena $arena" ]
 }
 
 # Every area in its colour over at least 30 % of its part inside the arena

@@ -78,8 +78,17 @@ netns_holder() {
 
 # ---- logging, checks and failing ----------------------------------------------------
 
+# now_us: the wall clock in microseconds, without starting a program (a
+# fork and exec cost milliseconds, and far more on a busy machine).
+now_us() { NOW_US=${EPOCHREALTIME/./}; }
+
+# pause SECONDS: sleep, without starting a program (a read that waits for
+# nothing on a pipe of the test's own).
+pause() { read -r -t "$1" -u "$E2E_PAUSE_FD" || true; }
+
 log() {
-    local ms=$((($(date +%s%N) - E2E_T0) / 1000000))
+    now_us
+    local ms=$(((NOW_US - E2E_T0) / 1000))
     printf '[%s +%d.%ds] %s\n' "$E2E_NAME" $((ms / 1000)) $((ms % 1000 / 100)) "$*"
 }
 
@@ -126,8 +135,9 @@ e2e_cleanup_add() { E2E_CLEANUP_PIDS+=("$@"); }
 # alive PID: the process runs (a zombie that waits to be reaped does not).
 alive() {
     local state
-    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null)
-    [ -n "$state" ] && [ "${state:0:1}" != Z ]
+    read -r state <"/proc/$1/stat" 2>/dev/null || return 1
+    state=${state##*) }
+    [ "${state:0:1}" != Z ]
 }
 
 # stop_pids PID...: SIGTERM (and SIGCONT, for a process a test stopped), up
@@ -182,7 +192,9 @@ e2e_cleanup() {
 e2e_begin() {
     E2E_NAME=$1
     ZV_BIN=${2:-}
-    E2E_T0=$(date +%s%N)
+    now_us
+    E2E_T0=$NOW_US
+    exec {E2E_PAUSE_FD}<> <(:)
     if [ -z "$ZV_BIN" ] || [ ! -x "$ZV_BIN" ]; then
         echo "FAIL: usage: $0 PATH-TO-ZENTROVAR [ARTDIR] (got '${ZV_BIN}')"
         exit 1
@@ -214,17 +226,19 @@ e2e_begin() {
 wait_until() {
     local secs=$1 what=$2 rc
     shift 2
-    local end=$(($(date +%s%N) + ${secs%.*} * 1000000000))
+    now_us
+    local end=$((NOW_US + ${secs%.*} * 1000000))
     while :; do
         GOT=""
         "$@"
         rc=$?
         [ $rc -eq 0 ] && return 0
         [ $rc -eq 2 ] && fail "$what (${GOT:-the check cannot succeed})"
-        if [ "$(date +%s%N)" -ge "$end" ]; then
+        now_us
+        if [ "$NOW_US" -ge "$end" ]; then
             fail "$what (waited ${secs}s; last seen: ${GOT:-nothing})"
         fi
-        sleep 0.1
+        pause 0.1
     done
 }
 
@@ -321,7 +335,7 @@ wait_exit() {
     local secs=$1
     for _ in $(seq 1 $((secs * 10))); do
         if ! game_running; then break; fi
-        sleep 0.1
+        pause 0.1
     done
     if game_running; then
         GOT="still running"

@@ -4,9 +4,8 @@
 
 # The menu: the "Game start" label's white face and black edge in its box.
 menu_shown() {
-    local face edge
-    read -r face edge <<<"$(pix count:32,32,230,63:white count:32,32,230,63:dark | tr '\n' ' ')"
-    [ -n "$edge" ] || fail "pix.py on $SHOT"
+    pix_on_shot count:32,32,230,63:white count:32,32,230,63:dark
+    local face=${PIX_ANSWERS[0]} edge=${PIX_ANSWERS[1]}
     GOT="$face pixels of white and $edge of dark in (32,32,230,63)"
     [ "$face" -ge 150 ] && [ "$edge" -ge 100 ]
 }
@@ -18,9 +17,8 @@ menu_shown() {
 # the arena's rectangle shows little of that colour.
 MENU_LABELS_LEFT=32,32,63,383
 match_shown() {
-    local labels arena
-    read -r labels arena <<<"$(pix "count:$MENU_LABELS_LEFT:white" "count:80,60,559,419:!@10,10" | tr '\n' ' ')"
-    [ -n "$arena" ] || fail "pix.py on $SHOT"
+    pix_on_shot "count:$MENU_LABELS_LEFT:white" "count:80,60,559,419:!@10,10"
+    local labels=${PIX_ANSWERS[0]} arena=${PIX_ANSWERS[1]}
     GOT="$labels white pixels of the menu's labels in ($MENU_LABELS_LEFT), $arena pixels of the arena drawn"
     [ "$labels" -eq 0 ] && [ "$arena" -ge 100000 ]
 }

@@ -5,19 +5,60 @@
 CLICK_HOLD=${E2E_CLICK_HOLD:-0.12}   # seconds a click holds the button
 KEY_HOLD=${E2E_KEY_HOLD:-0.12}       # seconds a key press holds the key
 
+# ---- pix.py: one process for the whole test ------------------------------------------
+
+# Screenshots and their pixels go through one `pix.py serve`, a coprocess of
+# the test's shell (started with its first screenshot): a look at the screen
+# costs a grab, not the start of a program, which counts on a busy machine.
+PIX_PID=""
+pix_start() {
+    [ -z "$PIX_PID" ] || return 0
+    coproc PIX_SERVER { exec "$PY" "$E2E_DIR/pix.py" serve; }
+    PIX_PID=$PIX_SERVER_PID
+    exec {PIX_IN}>&"${PIX_SERVER[1]}" {PIX_OUT}<&"${PIX_SERVER[0]}"
+    e2e_cleanup_add "$PIX_PID"
+}
+
+# pix_ask SOURCE QUERY...: one request to the server (pix.py serve), or to
+# a pix.py of its own while there is no server; sets PIX_ANSWERS to the
+# answers, or returns 1 with PIX_ERROR saying what failed. Starts no program
+# when the server runs.
+pix_ask() {
+    PIX_ANSWERS=()
+    PIX_ERROR=""
+    if [ -z "$PIX_PID" ]; then
+        mapfile -t PIX_ANSWERS < <("$PY" "$E2E_DIR/pix.py" "$@" 2>"$E2E_TMP/pix.err"; echo "rc=$?")
+        [ "${PIX_ANSWERS[-1]}" = rc=0 ] && { unset 'PIX_ANSWERS[-1]'; return 0; }
+        PIX_ERROR=$(cat "$E2E_TMP/pix.err")
+        return 1
+    fi
+    alive "$PIX_PID" || { PIX_ERROR="pix.py: the server has ended"; return 1; }
+    local IFS=$'\t' line
+    printf '%s\n' "$*" >&"$PIX_IN"
+    while IFS= read -r line <&"$PIX_OUT"; do
+        case $line in
+        .) [ -z "$PIX_ERROR" ]; return ;;
+        '!'*) PIX_ERROR="pix.py: ${line#!}" ;;
+        *) PIX_ANSWERS+=("$line") ;;
+        esac
+    done
+    PIX_ERROR="pix.py: the server has ended"
+    return 1
+}
+
 # ---- screenshots and pixels -----------------------------------------------------------
 
 # shot: a screenshot of the game's window into SHOT (a PPM file).
+# The files go round sixteen names: keep_shot keeps one for longer.
 shot() {
     SHOT_N=$((SHOT_N + 1))
-    local f="$E2E_TMP/shot-$SHOT_N.ppm"
-    if ! timeout 10 import -window "$GAME_WIN" -depth 8 "ppm:$f" 2>/dev/null || [ ! -s "$f" ]; then
+    local f="$E2E_TMP/shot-$((SHOT_N % 16)).ppm"
+    pix_start
+    if ! pix_ask "x:$GAME_WIN@$DISPLAY" "save:$f" || [ ! -s "$f" ]; then
         game_running || fail "screenshot: the game has exited"
-        fail "screenshot of window $GAME_WIN failed"
+        fail "screenshot of window $GAME_WIN failed: $PIX_ERROR"
     fi
     SHOT=$f
-    # Older screenshots are not needed; keep the directory small.
-    rm -f "$E2E_TMP/shot-$((SHOT_N - 8)).ppm"
 }
 
 # keep_shot NAME: a copy of SHOT that later screenshots do not delete.
@@ -42,7 +83,14 @@ save_png() {
 }
 
 # pix QUERY...: queries of pix.py on SHOT, one answer a line.
-pix() { "$PY" "$E2E_DIR/pix.py" "$SHOT" "$@"; }
+pix() {
+    pix_ask "$SHOT" "$@" || { echo "$PIX_ERROR" >&2; return 1; }
+    printf '%s\n' "${PIX_ANSWERS[@]}"
+}
+
+# pix_on_shot QUERY...: the same into PIX_ANSWERS, failing the test when
+# pix.py cannot answer.
+pix_on_shot() { pix_ask "$SHOT" "$@" || fail "pix.py on $SHOT: $PIX_ERROR"; }
 
 # rgb X Y: the pixel of SHOT as R,G,B.
 rgb() { pix "at:$1,$2"; }
@@ -51,7 +99,8 @@ rgb() { pix "at:$1,$2"; }
 
 # is_rgb X Y COLOUR[|COLOUR...]: the pixel of SHOT is one of the colours.
 is_rgb() {
-    GOT="($1,$2)=$(rgb "$1" "$2")"
+    pix_on_shot "at:$1,$2"
+    GOT="($1,$2)=${PIX_ANSWERS[0]}"
     local c
     local IFS='|'
     for c in $3; do
@@ -63,8 +112,8 @@ is_rgb() {
 # has_count X1,Y1,X2,Y2 PRED MIN [MAX]: the number of matching pixels lies in
 # MIN ... MAX.
 has_count() {
-    local n
-    n=$(pix "count:$1:$2") || fail "pix.py count:$1:$2 on $SHOT"
+    pix_on_shot "count:$1:$2"
+    local n=${PIX_ANSWERS[0]}
     GOT="$n pixels of $2 in ($1)"
     [ "$n" -ge "$3" ] || return 1
     [ -z "${4:-}" ] || [ "$n" -le "$4" ]
@@ -85,8 +134,8 @@ check_rgbs() {
         read -r x y _ <<<"$spec"
         queries+=("at:$x,$y")
     done
-    answers=$(pix "${queries[@]}") || fail "pix.py on $SHOT"
-    while read -r seen; do
+    pix_on_shot "${queries[@]}"
+    for seen in "${PIX_ANSWERS[@]}"; do
         read -r x y colours what <<<"${@:$((i + 1)):1}"
         i=$((i + 1))
         local IFS='|' match=0
@@ -94,7 +143,7 @@ check_rgbs() {
         unset IFS
         [ $match = 1 ] || fail "$what: ($x,$y) expected $colours, got $seen"
         ok "$what"
-    done <<<"$answers"
+    done
 }
 
 check_count() { # RECT PRED MIN WHAT
@@ -110,13 +159,13 @@ check_counts() {
         read -r rect pred _ <<<"$spec"
         queries+=("count:$rect:$pred")
     done
-    answers=$(pix "${queries[@]}") || fail "pix.py on $SHOT"
-    while read -r n; do
+    pix_on_shot "${queries[@]}"
+    for n in "${PIX_ANSWERS[@]}"; do
         read -r rect pred min what <<<"${@:$((i + 1)):1}"
         i=$((i + 1))
         [ "$n" -ge "$min" ] || fail "$what: expected at least $min pixels of $pred in ($rect), got $n"
         ok "$what ($n pixels of $pred in ($rect))"
-    done <<<"$answers"
+    done
 }
 
 # wait_shot SECONDS WHAT PREDICATE ARGS...: screenshots until PREDICATE holds
@@ -163,11 +212,12 @@ click_until() {
     cp "$SHOT" "$before"
     click "$x" "$y"
     local half=$((secs / 2)) end
-    end=$(($(date +%s%N) + half * 1000000000))
-    while [ "$(date +%s%N)" -lt "$end" ]; do
+    now_us
+    end=$((NOW_US + half * 1000000))
+    while now_us && [ "$NOW_US" -lt "$end" ]; do
         shot
         if "$@"; then ok "$what"; return 0; fi
-        sleep 0.1
+        pause 0.1
     done
     shot
     local changed
@@ -179,31 +229,53 @@ click_until() {
     wait_shot "$((secs - half))" "$what" "$@"
 }
 
-# watch_click SECONDS X Y CONDITION...: clicks at (X, Y) while pix.py
-# watches the window, from just before the press, for a picture that meets
-# the conditions (pix.py watch); SHOT is then that picture (or the last one
-# grabbed), GOT pix.py's account, WATCH_SEEN its "seen:" answers. Returns 0
-# when the conditions were met, 1 when SECONDS ran out first. A picture that
+# watch_begin SECONDS CONDITION...: pix.py watches the game's window in the
+# background for a picture that meets the conditions (pix.py watch), for at
+# most SECONDS; returns once the first picture is grabbed. A picture that
 # stands only a moment cannot slip between two screenshots this way: the
 # watch grabs some 40 pictures a second and gives the longest gap.
+WATCHER=""
+watch_begin() {
+    local secs=$1
+    shift
+    SHOT_N=$((SHOT_N + 1))
+    WATCH_OUT="$E2E_TMP/shot-$SHOT_N.ppm"
+    WATCH_SAID="$E2E_TMP/watch-$SHOT_N.out"
+    "$PY" "$E2E_DIR/pix.py" watch "$GAME_WIN" "$secs" "$WATCH_OUT" "$@" >"$WATCH_SAID" 2>&1 &
+    WATCHER=$!
+    e2e_cleanup_add "$WATCHER"
+    _watching() { GOT=$(head -n 1 "$WATCH_SAID"); [ "$GOT" = watching ] && return 0; alive "$WATCHER" || return 2; return 1; }
+    wait_until 30 "pix.py watches the window" _watching
+}
+
+# watching: the watch goes on.
+watching() { alive "$WATCHER"; }
+
+# watch_end: waits for the watch's end; SHOT is then the picture that met the
+# conditions (or the last one grabbed), GOT pix.py's account, WATCH_SEEN its
+# "seen:" answers, WATCH_SIZES its "sizes:". Returns 0 when the conditions
+# were met, 1 when the time ran out first.
+watch_end() {
+    local rc
+    wait "$WATCHER"
+    rc=$?
+    WATCHER=""
+    GOT=$(tail -n 1 "$WATCH_SAID")
+    WATCH_SEEN=$(sed -n 's/^seen: //p' "$WATCH_SAID")
+    WATCH_SIZES=$(sed -n 's/^sizes: //p' "$WATCH_SAID")
+    [ -s "$WATCH_OUT" ] && SHOT=$WATCH_OUT
+    [ $rc -le 1 ] || fail "pix.py watch: $GOT"
+    return $rc
+}
+
+# watch_click SECONDS X Y CONDITION...: a click at (X, Y) under a watch that
+# begins just before the press (watch_begin ... watch_end).
 watch_click() {
     local secs=$1 x=$2 y=$3
     shift 3
-    SHOT_N=$((SHOT_N + 1))
-    local out="$E2E_TMP/shot-$SHOT_N.ppm" said="$E2E_TMP/watch-$SHOT_N.out" watcher rc
-    "$PY" "$E2E_DIR/pix.py" watch "$GAME_WIN" "$secs" "$out" "$@" >"$said" 2>&1 &
-    watcher=$!
-    e2e_cleanup_add "$watcher"
-    _watching() { GOT=$(head -n 1 "$said"); [ "$GOT" = watching ] && return 0; alive "$watcher" || return 2; return 1; }
-    wait_until 30 "pix.py watches the window" _watching
+    watch_begin "$secs" "$@"
     click "$x" "$y"
-    wait "$watcher"
-    rc=$?
-    GOT=$(tail -n 1 "$said")
-    WATCH_SEEN=$(sed -n 's/^seen: //p' "$said")
-    [ -s "$out" ] && SHOT=$out
-    [ $rc -le 1 ] || fail "pix.py watch: $GOT"
-    return $rc
+    watch_end
 }
 
 # click_watch SECONDS WHAT X Y CONDITION...: watch_click, failing with WHAT
