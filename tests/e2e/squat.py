@@ -19,6 +19,19 @@ import time
 FLOODERS = 6
 
 
+def connect_now(name):
+    """A connection to NAME that does not wait: the socket, or None when the
+    name's backlog is full or nobody listens."""
+    c = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    c.setblocking(False)
+    try:
+        c.connect("\0" + name)
+    except OSError:
+        c.close()
+        return None
+    return c
+
+
 def flood(name):
     libc = ctypes.CDLL(None, use_errno=True)
     kids = []
@@ -27,13 +40,9 @@ def flood(name):
         if pid == 0:
             libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG: end with the parent
             while True:
-                c = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                c.setblocking(False)
-                try:
-                    c.connect("\0" + name)
-                except OSError:
-                    pass
-                c.close()
+                c = connect_now(name)
+                if c:
+                    c.close()
         kids.append(pid)
 
     def end(*_):
@@ -56,11 +65,8 @@ else:
             s.listen(0)
         if mode == "full":
             for _ in range(8):
-                c = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                c.setblocking(False)
-                try:
-                    c.connect("\0" + name)
-                except BlockingIOError:
+                c = connect_now(name)
+                if not c:
                     break
                 held.append(c)
         held.append(s)
