@@ -190,7 +190,10 @@ make_odd_data "$ODD_DIR"
 AUDIO=$E2E_TMP/odd.raw
 start_game -C "$ODD_DIR" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
 menu_promptly "odd data/"
-audio_check "$AUDIO" "$AUDIO_BYTES_PER_SEC" 1.0 "odd data/: the menu music with the lying tag plays"
+# The music starts with the menu: listen from there (on a busy machine the
+# start-up takes seconds of the capture), not before its first second.
+from=$(audio_size "$AUDIO"); [ "$from" -ge "$AUDIO_BYTES_PER_SEC" ] || from=$AUDIO_BYTES_PER_SEC
+audio_check "$AUDIO" "$from" 1.0 "odd data/: the menu music with the lying tag plays"
 play_through "odd data/"
 expect_file_lines "odd data/" "${ODD[@]/|*|/|}"
 
@@ -231,7 +234,8 @@ echo "not a sound" >"$ELSEWHERE/data/notes.txt"
 AUDIO=$E2E_TMP/elsewhere.raw
 start_game -C "$ELSEWHERE" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
 menu_promptly "from another folder"
-audio_check "$AUDIO" "$AUDIO_BYTES_PER_SEC" 1.0 "from another folder: the menu music plays"
+from=$(audio_size "$AUDIO"); [ "$from" -ge "$AUDIO_BYTES_PER_SEC" ] || from=$AUDIO_BYTES_PER_SEC
+audio_check "$AUDIO" "$from" 1.0 "from another folder: the menu music plays"
 press_key Escape
 expect_exit 0 20 "from another folder: Escape in the menu quits"
 expect_quiet_stderr "from another folder"
