@@ -46,6 +46,9 @@ namespace {
 
 const size_t kPiece = kDecodePiece;
 const size_t kFirstPiece = 16 * 1024; // of an MP3, decoded by the load itself
+// Bytes of a WAV decoded at a time, the first piece by the load itself: SDL
+// decodes ADPCM into four times as many.
+const size_t kWavPiece = kPiece / 4;
 // The sample rates that play; lower ones would convert into far too much.
 const int kMinRate = 8000;
 const int kMaxRate = 384000;
@@ -300,7 +303,7 @@ bool DecodePiece(Decoding& d, size_t bytes, std::string* why = nullptr) {
 // Runs on the worker thread: decodes to the end, or until asked to stop.
 int Decode(void* data) {
     Decoding* d = static_cast<Decoding*>(data);
-    while (!d->cancel.load(std::memory_order_relaxed) && DecodePiece(*d, kPiece)) {
+    while (!d->cancel.load(std::memory_order_relaxed) && DecodePiece(*d, d->mh ? kPiece : kWavPiece)) {
     }
     Finish(d->pcm);
     d->done.store(true, std::memory_order_release);
@@ -411,7 +414,7 @@ std::unique_ptr<Decoding> StartDecoding(const std::string& path, int fd, Kind ki
         const std::string noSound = "not audio (no sound in it that the device can play)";
         why = noSound;
         const long long total = d->dataLeft;
-        more = DecodePiece(*d, kPiece, &why);
+        more = DecodePiece(*d, kWavPiece, &why);
         // The rest of the samples, expected to make as much sound for their
         // bytes as the first piece did.
         const long long read = total - d->dataLeft;
