@@ -181,16 +181,27 @@ wait_shot() {
 # ---- input -------------------------------------------------------------------------------
 
 # click X Y [HOLD]: presses the left button at (X, Y) of the game's window and
-# releases it HOLD seconds later (a long press holds it for seconds). With
-# THEN_MOVE="X Y" set, the pointer goes there right after the release.
+# releases it HOLD seconds later (a long press holds it for seconds).
 click() {
-    local then=() dest hold=${3:-$CLICK_HOLD}
-    if [ -n "${THEN_MOVE:-}" ]; then
-        read -r -a dest <<<"$THEN_MOVE"
-        then=(mousemove --window "$GAME_WIN" "${dest[@]}")
-    fi
+    local hold=${3:-$CLICK_HOLD}
     timeout $((10 + ${hold%.*})) xdotool mousemove --window "$GAME_WIN" "$1" "$2" \
-        mousedown 1 sleep "$hold" mouseup 1 "${then[@]}" || fail "xdotool click at ($1,$2)"
+        mousedown 1 sleep "$hold" mouseup 1 || fail "xdotool click at ($1,$2)"
+}
+
+# With THEN_MOVE="X Y" set, click_until and watch_click move the pointer
+# there once the press has acted (the picture differs from BEFORE, the one
+# before the press), not at once: the game reads where the pointer is when it
+# takes a press, which on a busy machine can come after the release.
+# moved_after BEFORE: that move, once SHOT differs from BEFORE.
+MOVED_AFTER=""
+moved_after() {
+    [ -n "${THEN_MOVE:-}" ] && [ -z "$MOVED_AFTER" ] || return 0
+    pix_on_shot "diff:$1:0,0,639,479"
+    [ "${PIX_ANSWERS[0]}" -gt 0 ] || return 0
+    local dest
+    read -r -a dest <<<"$THEN_MOVE"
+    move "${dest[@]}"
+    MOVED_AFTER=1
 }
 
 move() { timeout 10 xdotool mousemove --window "$GAME_WIN" "$1" "$2" || fail "xdotool mousemove"; }
@@ -210,23 +221,28 @@ click_until() {
     local before="$E2E_TMP/before-click.ppm"
     shot
     cp "$SHOT" "$before"
+    MOVED_AFTER=""
     click "$x" "$y"
     local half=$((secs / 2)) end
     now_us
     end=$((NOW_US + half * 1000000))
     while now_us && [ "$NOW_US" -lt "$end" ]; do
         shot
+        moved_after "$before"
         if "$@"; then ok "$what"; return 0; fi
         pause 0.1
     done
     shot
+    moved_after "$before"
     local changed
     changed=$(pix "diff:$before:0,0,639,479")
     if [ "$changed" = 0 ]; then
         log "the press at ($x,$y) left the screen unchanged after ${half}s; pressing again"
         click "$x" "$y"
     fi
-    wait_shot "$((secs - half))" "$what" "$@"
+    _moved_then() { shot && moved_after "$before" && "$@"; }
+    wait_until "$((secs - half))" "$what" _moved_then "$@"
+    ok "$what"
 }
 
 # watch_begin SECONDS CONDITION...: pix.py watches the game's window in the
@@ -271,10 +287,20 @@ watch_end() {
 # watch_click SECONDS X Y CONDITION...: a click at (X, Y) under a watch that
 # begins just before the press (watch_begin ... watch_end).
 watch_click() {
-    local secs=$1 x=$2 y=$3
+    local secs=$1 x=$2 y=$3 before="$E2E_TMP/before-click.ppm"
     shift 3
+    if [ -n "${THEN_MOVE:-}" ]; then
+        shot
+        cp "$SHOT" "$before"
+    fi
+    MOVED_AFTER=""
     watch_begin "$secs" "$@"
     click "$x" "$y"
+    while [ -n "${THEN_MOVE:-}" ] && [ -z "$MOVED_AFTER" ] && watching; do
+        shot
+        moved_after "$before"
+        [ -n "$MOVED_AFTER" ] || pause 0.05
+    done
     watch_end
 }
 
