@@ -1,6 +1,7 @@
 // The real sound loader on SDL's disk audio driver: what a load leaves in the
 // mixer for devices of any rate, and for files that lie about their length
-// or go on too long. The mixer is opened here first at the rate under test;
+// or go on too long; WAVs of hostile rates and sizes; the size limit. The odd
+// files come from tests/e2e/sound_files.py, which the windowed tests use too. The mixer is opened here first at the rate under test;
 // the platform's own open then shares that device.
 #include "platform.h"
 #include "sdl_internal.h"
