@@ -80,13 +80,13 @@ HOSTILE=(
 )
 
 make_hostile_data() {
-    local dir=$1/data entry f args
-    mkdir -p "$dir"
-    cp "$REPO_ROOT"/data/* "$dir/"
+    local entry args
+    mkdir -p "$1/data"
+    cp "$REPO_ROOT"/data/* "$1/data/"
     for entry in "${HOSTILE[@]}"; do
-        IFS='|' read -r f args _ <<<"$entry"
+        args=${entry#*|}
         # shellcheck disable=SC2086  # the arguments are words
-        sound_file wav "$dir/$f" $args || fail "making $f: $args"
+        sound_file wav "$1/data/${entry%%|*}" ${args%%|*} || fail "making $entry"
     done
 }
 
