@@ -135,7 +135,7 @@ e2e_cleanup_add() { E2E_CLEANUP_PIDS+=("$@"); }
 # alive PID: the process runs (a zombie that waits to be reaped does not).
 alive() {
     local state
-    read -r state <"/proc/$1/stat" 2>/dev/null || return 1
+    read -r state 2>/dev/null <"/proc/$1/stat" || return 1
     state=${state##*) }
     [ "${state:0:1}" != Z ]
 }
