@@ -38,8 +38,10 @@ MUSIC_LIMIT_DB = 3.0    # most a tune's peaks are limited to reach its loudness
 # 100 ms, in dB above the tunes' RMS. The game plays a mono file on both
 # channels, which counts 3 dB over the file. The hit plays up to 150 times a
 # second in a crowded match (three copies at once), so it is the quietest;
-# the jingles stand in for the music and match it over their whole length.
-EFFECT_LEVEL_DB = {"fall06.wav": 1.0, "metal03.wav": -8.0, "pi77.wav": -4.0, "warp03.mp3": -3.5}
+# the mixer starts each copy at its own moment, so copies add by power, not
+# into one louder copy. The jingles stand in for the music and match it over
+# their whole length.
+EFFECT_LEVEL_DB = {"fall06.wav": 1.0, "metal03.wav": -4.5, "pi77.wav": -4.0, "warp03.mp3": -3.5}
 JINGLE_RMS_DB = MUSIC_RMS_DB
 MONO_DB = 10.0 * np.log10(2.0)
 EFFECT_PEAK_CEIL_DB = -6.0   # no effect peaks above this
