@@ -412,7 +412,8 @@ def serve():
                     last = (query[len("save:"):], img)
             out.append(".")
         except (GrabError, SystemExit, Exception) as e:  # one failed request, not the server
-            out = ["!%s" % (e if isinstance(e, GrabError) else (e.code if isinstance(e, SystemExit) else repr(e))), "."]
+            said = e.code if isinstance(e, SystemExit) else "pix.py: %s" % (e if isinstance(e, GrabError) else repr(e))
+            out = ["!%s" % said, "."]
         sys.stdout.write("\n".join(out) + "\n")
         sys.stdout.flush()
     return 0

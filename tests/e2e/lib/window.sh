@@ -38,7 +38,7 @@ pix_ask() {
     while IFS= read -r line <&"$PIX_OUT"; do
         case $line in
         .) [ -z "$PIX_ERROR" ]; return ;;
-        '!'*) PIX_ERROR="pix.py: ${line#!}" ;;
+        '!'*) PIX_ERROR=${line#!} ;;
         *) PIX_ANSWERS+=("$line") ;;
         esac
     done
