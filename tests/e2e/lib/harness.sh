@@ -265,6 +265,10 @@ start_xvfb() {
         done
         if grep -q '^[0-9][0-9]*$' "$numfile" 2>/dev/null; then
             export DISPLAY=":$n"
+            # Where allowed (as root), the X server runs ahead of other
+            # programs: on a busy machine it is the game that slows, not the
+            # server that shows it.
+            renice -n -5 -p "$XVFB_PID" >/dev/null 2>&1 || true
             timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
             log "Xvfb on $DISPLAY"
             return 0

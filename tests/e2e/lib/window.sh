@@ -260,6 +260,8 @@ watch_begin() {
     "$PY" "$E2E_DIR/pix.py" watch "$GAME_WIN" "$secs" "$WATCH_OUT" "$@" >"$WATCH_SAID" 2>&1 &
     WATCHER=$!
     e2e_cleanup_add "$WATCHER"
+    # Where allowed (as root), ahead of other programs, like the X server.
+    renice -n -5 -p "$WATCHER" >/dev/null 2>&1 || true
     _watching() { GOT=$(head -n 1 "$WATCH_SAID"); [ "$GOT" = watching ] && return 0; alive "$WATCHER" || return 2; return 1; }
     wait_until 30 "pix.py watches the window" _watching
 }
