@@ -170,11 +170,18 @@ memory_small() {
     ok "$1: peak memory $((kb / 1024)) MB"
 }
 
-# play_through WHAT: a match past the start of its stage music (frame 60)
-# and back, then the window destroyed from outside.
+# play_through WHAT [LINE]: a match past the start of its stage music
+# (frame 60), with LINE on stderr when given, and back, then the window
+# destroyed from outside.
 play_through() {
-    local what=$1
+    local what=$1 said=${2:-}
     play_past_countdown "$what: "
+    # The stage tune is decoded beside the match: on a busy machine what its
+    # decoding has to say can come seconds later.
+    if [ -n "$said" ]; then
+        _said() { GOT=$(tail -n 1 "$GAME_ERR"); grep -qF "$said" "$GAME_ERR"; }
+        wait_until 60 "$what: \"$said\" on stderr" _said
+    fi
     memory_small "$what, in the match"
     press_key Escape
     wait_shot 20 "$what: Escape returns to the menu" menu_shown
@@ -194,7 +201,7 @@ menu_promptly "odd data/"
 # start-up takes seconds of the capture), not before its first second.
 from=$(audio_size "$AUDIO"); [ "$from" -ge "$AUDIO_BYTES_PER_SEC" ] || from=$AUDIO_BYTES_PER_SEC
 audio_check "$AUDIO" "$from" 1.0 "odd data/: the menu music with the lying tag plays"
-play_through "odd data/"
+play_through "odd data/" "data/moyashitsukusuze.mp3: longer than 3 minutes"
 expect_file_lines "odd data/" "${ODD[@]/|*|/|}"
 
 # Hostile WAVs.
@@ -203,7 +210,7 @@ make_hostile_data "$HOSTILE_DIR"
 start_game -C "$HOSTILE_DIR"
 menu_promptly "hostile WAVs"
 memory_small "hostile WAVs, in the menu"
-play_through "hostile WAVs"
+play_through "hostile WAVs" "data/moyashitsukusuze.mp3: longer than 3 minutes"
 expected=()
 for entry in "${HOSTILE[@]}"; do expected+=("${entry%%|*}|${entry##*|}"); done
 expect_file_lines "hostile WAVs" "${expected[@]}"
