@@ -1,13 +1,13 @@
-// Sounds: a handle holds one decoded chunk and its own few voices of our
+// Sounds: a handle holds one decoded buffer and its own few voices of our
 // mixer (sdl_mix.cpp), its play buffers. Each play takes the next of them in
 // turn, fading out what that voice was playing, so quick repeats overlap and
 // the oldest gives way.
 //
 // The files are decoded into the device's format by sdl_sound_decode.cpp,
 // MP3s on a worker thread; the main thread, polling once a frame and on every
-// operation on the handle, wraps the buffer as the chunk once the worker is
-// done and starts the plays that were asked for in the meantime. The mixer
-// then plays that buffer in place (no copy).
+// operation on the handle, takes the buffer over once the worker is done and
+// starts the plays that were asked for in the meantime. The mixer then plays
+// that buffer in place (no copy).
 #include "platform.h"
 #include "sdl_internal.h"
 #include "sdl_mix.h"
@@ -20,19 +20,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -53,8 +49,8 @@ bool g_audioOpen = false;
 bool g_mp3Ready = false;  // libmpg123 is there
 
 struct Sound {
-    Mix_Chunk* chunk = nullptr;
-    Uint8* pcm = nullptr;  // the chunk's samples, our own buffer
+    Uint8* pcm = nullptr;  // the decoded samples, in the device's format
+    size_t frames = 0;     // how many of them play (0 while decoding)
     size_t pcmBytes = 0;   // allocated for them
     std::unique_ptr<Decoding> decoding;  // while the worker is on it
     std::vector<int> channels;  // the mixer's voices, one per buffer
@@ -66,16 +62,14 @@ struct Sound {
 std::unordered_map<int, Sound> g_sounds;
 int g_nextHandle = 0;
 
-// The decoded buffer becomes the chunk; the sound owns it from then on.
-bool TakePcm(Sound& s, Pcm& p) {
-    if (p.used == 0) return false;
-    s.chunk = Mix_QuickLoad_RAW(p.data, static_cast<Uint32>(p.used));
-    if (!s.chunk) return false;
+// The sound owns the decoded buffer from now on.
+void TakePcm(Sound& s, Pcm& p) {
+    if (p.used < zv::g_frameBytes) return;
+    s.frames = p.used / zv::g_frameBytes;
     s.pcm = p.data;
     s.pcmBytes = p.size;
     p.data = nullptr;
     p.size = 0;
-    return true;
 }
 
 // A copy started while another copy of the sound still sounds comes out a
@@ -84,11 +78,10 @@ bool TakePcm(Sound& s, Pcm& p) {
 void Start(int channel, const Sound& s, int loops) {
     bool another = false;
     for (int c : s.channels) another = another || (loops == 0 && c != channel && zv::MixBusy(c));
-    zv::MixPlay(channel, reinterpret_cast<const Sint16*>(s.chunk->abuf), s.chunk->alen / zv::g_frameBytes, loops,
-                s.volume, another);
+    zv::MixPlay(channel, reinterpret_cast<const Sint16*>(s.pcm), s.frames, loops, s.volume, another);
 }
 
-// Once the worker is done, its buffer becomes the chunk and the plays that
+// Once the worker is done, the sound takes its buffer and the plays that
 // waited start.
 void Settle(Sound& s) {
     if (!s.decoding || !s.decoding->done.load(std::memory_order_acquire)) return;
@@ -97,7 +90,7 @@ void Settle(Sound& s) {
     TakePcm(s, d.pcm);
     s.decoding.reset();
     for (size_t i = 0; i < s.channels.size(); ++i) {
-        if (s.pending[i] != kNoPlay && s.chunk) Start(s.channels[i], s, s.pending[i]);
+        if (s.pending[i] != kNoPlay && s.frames > 0) Start(s.channels[i], s, s.pending[i]);
         s.pending[i] = kNoPlay;
     }
 }
@@ -128,11 +121,10 @@ void FreeSound(Sound& s) {
     for (int c : s.channels) zv::MixFree(c);  // at once, with its fading tails
     s.channels.clear();
     s.decoding.reset();  // stops and joins a worker still at it
-    if (s.chunk) Mix_FreeChunk(s.chunk);
-    s.chunk = nullptr;
     std::free(s.pcm);  // only now that the mixer is done with it
     Unreserve(s.pcmBytes);
     s.pcm = nullptr;
+    s.frames = 0;
     s.pcmBytes = 0;
 }
 
@@ -312,7 +304,7 @@ void Plat_PlaySound(int handle, int playType, int) {
     const int loops = playType == PLAT_PLAY_LOOP ? -1 : 0;
     if (s->decoding) {
         s->pending[i] = loops;
-    } else if (s->chunk) {
+    } else if (s->frames > 0) {
         Start(s->channels[i], *s, loops);
     }
 }
