@@ -45,6 +45,12 @@ bool g_buttonLatched = false;
 bool g_buttonSeenAhead = false;
 bool g_buttonLastRead = false;
 bool g_escapeLatched = false;
+// The frame that takes a press from the queue reads the pointer where the
+// press was made, not where it has gone since: a tap followed at once by a
+// move lands where it was made.
+bool g_pressThisRound = false;
+int g_pressX = 0;
+int g_pressY = 0;
 
 // ---- signals and deadlines ---------------------------------------------------------------
 //
@@ -193,6 +199,9 @@ void HandleEvent(const SDL_Event& ev) {
             g_buttonSeenAhead = false;
         else
             g_buttonLatched = true;
+        g_pressThisRound = true;
+        g_pressX = ev.button.x;
+        g_pressY = ev.button.y;
         return;
     }
     if (ev.type == SDL_KEYDOWN && ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !ev.key.repeat) {
@@ -364,6 +373,7 @@ int Plat_ProcessMessages(void) {
     zv::LockServe();
     zv::SoundPoll();
     SDL_Event ev;
+    g_pressThisRound = false;
     while (!Closed() && SDL_PollEvent(&ev)) HandleEvent(ev);
     // Every press the X server showed before its event came has had it now.
     g_buttonSeenAhead = false;
@@ -394,7 +404,13 @@ int Plat_KeyState(int key) {
 void Plat_MousePos(int* x, int* y) {
     int px, py;
     bool left;
-    bool known = !g_closed && zv::QueryPointer(&px, &py, &left);
+    bool known = g_pressThisRound;
+    if (known) {
+        px = g_pressX;
+        py = g_pressY;
+    } else {
+        known = !g_closed && zv::QueryPointer(&px, &py, &left);
+    }
     if (!known && g_started && !zv::HasXWindow()) {
         // Another video driver than X11: SDL's pointer, which stays where it
         // left the window.

@@ -21,11 +21,13 @@ start_game
 find_window
 wait_shot 30 "the menu is shown" menu_shown
 
-# Taps on the stage arrow.
+# Taps on the stage arrow, each followed at once by a move away.
 stage=0
 counted=0
 for i in $(seq 1 "$TAPS"); do
-    timeout 10 xdotool mousemove --window "$GAME_WIN" 347 240 click 1 || fail "xdotool click"
+    # The pointer leaves the arrow at once: the tap counts where it was made.
+    timeout 10 xdotool mousemove --window "$GAME_WIN" 347 240 click 1 mousemove --window "$GAME_WIN" 600 450 ||
+        fail "xdotool click"
     end=$(($(date +%s) + SHOW))
     while :; do
         shot
