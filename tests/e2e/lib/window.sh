@@ -208,6 +208,8 @@ move() { timeout 10 xdotool mousemove --window "$GAME_WIN" "$1" "$2" || fail "xd
 
 # press_key KEY [HOLD]
 press_key() {
+    # Keys go to the window with the focus: the game's, given again first.
+    [ -n "$GAME_WIN" ] && focus_game
     timeout 10 xdotool keydown "$1" sleep "${2:-$KEY_HOLD}" keyup "$1" || fail "xdotool key $1"
 }
 
