@@ -48,9 +48,20 @@ bool g_escapeLatched = false;
 // The frame that takes a press from the queue reads the pointer where the
 // press was made, not where it has gone since: a tap followed at once by a
 // move lands where it was made.
+// SDL's renderer rewrites the position of each press it passes on into its
+// logical size, so the filter, which sees events first, keeps the position
+// in the window's own pixels, as the pointer is read.
 bool g_pressThisRound = false;
 int g_pressX = 0;
 int g_pressY = 0;
+
+int KeepPressPosition(void*, SDL_Event* ev) {
+    if (ev->type == SDL_MOUSEBUTTONDOWN && ev->button.button == SDL_BUTTON_LEFT) {
+        g_pressX = ev->button.x;
+        g_pressY = ev->button.y;
+    }
+    return 1;
+}
 
 // ---- signals and deadlines ---------------------------------------------------------------
 //
@@ -200,8 +211,6 @@ void HandleEvent(const SDL_Event& ev) {
         else
             g_buttonLatched = true;
         g_pressThisRound = true;
-        g_pressX = ev.button.x;
-        g_pressY = ev.button.y;
         return;
     }
     if (ev.type == SDL_KEYDOWN && ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !ev.key.repeat) {
@@ -346,6 +355,7 @@ int Plat_Startup(void) {
     // shown (the renderer's set-up) does not count.
     g_closed = g_minimised = g_hidden = g_unfocused = g_shownOnce = false;
     zv::HookX();
+    SDL_SetEventFilter(KeepPressPosition, nullptr);
 
     zv::SoundOpen();
     zv::TextOpen();
