@@ -261,6 +261,14 @@ def count(img, rest):
     return sum(row_mask(r, g, b, tabs, negate).count(1) for _, _, r, g, b in img.rows(box))
 
 
+def differing(rows, other_rows):
+    """How many pixels differ between two runs of rows of the same size."""
+    total = 0
+    for (_, _, r, g, b), (_, _, r2, g2, b2) in zip(rows, other_rows):
+        total += sum(map(operator.ne, zip(r, g, b), zip(r2, g2, b2)))
+    return total
+
+
 def answer(img, query, name, others):
     """The line that answers one query, or None for a query that prints nothing."""
     kind, _, rest = query.partition(":")
@@ -291,10 +299,7 @@ def answer(img, query, name, others):
         other = others[other_path]
         if (other.w, other.h) != (img.w, img.h):
             raise SystemExit("pix.py: %s and %s differ in size" % (name, other_path))
-        total = 0
-        for (_, _, r, g, b), (_, _, r2, g2, b2) in zip(img.rows(box), other.rows(box)):
-            total += sum(map(operator.ne, zip(r, g, b), zip(r2, g2, b2)))
-        return str(total)
+        return str(differing(img.rows(box), other.rows(box)))
     if kind == "shift":
         box, _, delta = rest.partition(":")
         dx, dy = (int(v) for v in delta.split(","))
@@ -302,10 +307,7 @@ def answer(img, query, name, others):
         moved = "%d,%d,%d,%d" % (x1 + dx, y1 + dy, x2 + dx, y2 + dy)
         if img.clip(moved) != (x1 + dx, y1 + dy, x2 + dx, y2 + dy):
             raise SystemExit("pix.py: %s moved by %s leaves the picture" % (box, delta))
-        total = 0
-        for (_, _, r, g, b), (_, _, r2, g2, b2) in zip(img.rows(box), img.rows(moved)):
-            total += sum(map(operator.ne, zip(r, g, b), zip(r2, g2, b2)))
-        return str(total)
+        return str(differing(img.rows(box), img.rows(moved)))
     if kind == "save":
         img.save(rest)
         return None

@@ -126,47 +126,41 @@ check_rgb() { # X Y COLOUR[|COLOUR] WHAT
     ok "$4"
 }
 
-# check_rgbs "X Y COLOUR[|COLOUR] WHAT"...: check_rgb of each, in one pass
-# of pix.py.
-check_rgbs() {
-    local spec x y colours what queries=() answers i=0 seen c
-    for spec in "$@"; do
-        read -r x y _ <<<"$spec"
-        queries+=("at:$x,$y")
-    done
-    pix_on_shot "${queries[@]}"
-    for seen in "${PIX_ANSWERS[@]}"; do
-        read -r x y colours what <<<"${@:$((i + 1)):1}"
-        i=$((i + 1))
-        local IFS='|' match=0
-        for c in $colours; do [ "$seen" = "$c" ] && match=1; done
-        unset IFS
-        [ $match = 1 ] || fail "$what: ($x,$y) expected $colours, got $seen"
-        ok "$what"
-    done
-}
-
 check_count() { # RECT PRED MIN WHAT
     has_count "$1" "$2" "$3" || fail "$4: expected at least $3 pixels of $2 in ($1), got ${GOT%% *}"
     ok "$4 ($GOT)"
 }
 
+# check_rgbs "X Y COLOUR[|COLOUR] WHAT"...: check_rgb of each, and
 # check_counts "RECT PRED MIN WHAT"...: check_count of each, in one pass of
 # pix.py.
-check_counts() {
-    local spec rect pred min what queries=() answers i=0 n
+check_rgbs() { check_batch rgb "$@"; }
+check_counts() { check_batch count "$@"; }
+
+check_batch() {
+    local kind=$1 spec a b c what queries=() i=0 seen col
+    shift
     for spec in "$@"; do
-        read -r rect pred _ <<<"$spec"
-        queries+=("count:$rect:$pred")
+        read -r a b _ <<<"$spec"
+        if [ "$kind" = rgb ]; then queries+=("at:$a,$b"); else queries+=("count:$a:$b"); fi
     done
     pix_on_shot "${queries[@]}"
-    for n in "${PIX_ANSWERS[@]}"; do
-        read -r rect pred min what <<<"${@:$((i + 1)):1}"
+    for seen in "${PIX_ANSWERS[@]}"; do
+        read -r a b c what <<<"${@:$((i + 1)):1}"
         i=$((i + 1))
-        [ "$n" -ge "$min" ] || fail "$what: expected at least $min pixels of $pred in ($rect), got $n"
-        ok "$what ($n pixels of $pred in ($rect))"
+        if [ "$kind" = count ]; then
+            [ "$seen" -ge "$c" ] || fail "$what: expected at least $c pixels of $b in ($a), got $seen"
+            ok "$what ($seen pixels of $b in ($a))"
+            continue
+        fi
+        local IFS='|' match=0
+        for col in $c; do [ "$seen" = "$col" ] && match=1; done
+        unset IFS
+        [ $match = 1 ] || fail "$what: ($a,$b) expected $c, got $seen"
+        ok "$what"
     done
 }
+
 
 # wait_shot SECONDS WHAT PREDICATE ARGS...: screenshots until PREDICATE holds
 # on one of them.
