@@ -345,6 +345,8 @@ int Plat_Startup(void) {
         std::fprintf(stderr, "zentrovar: another copy of the game is already running\n");
         return -1;
     }
+    // Before the window: setting a filter drops the events queued so far.
+    SDL_SetEventFilter(KeepPressPosition, nullptr);
     if (!zv::VideoOpen(zv::SjisToUtf8(g_title.c_str()).c_str(), why)) {
         SDL_Quit();
         std::fprintf(stderr, "zentrovar: cannot open the game window: %s\n", zv::OneLine(why).c_str());
@@ -355,7 +357,6 @@ int Plat_Startup(void) {
     // shown (the renderer's set-up) does not count.
     g_closed = g_minimised = g_hidden = g_unfocused = g_shownOnce = false;
     zv::HookX();
-    SDL_SetEventFilter(KeepPressPosition, nullptr);
 
     zv::SoundOpen();
     zv::TextOpen();
