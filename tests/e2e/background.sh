@@ -34,14 +34,22 @@ for try in 1 2 3; do
     play_past_countdown
     timeout 5 xdotool windowfocus "$OTHER_WIN" || fail "focusing the other window"
     # The focus change reaches the game within a frame or two (longer on a
-    # busy machine): the picture then stops.
+    # busy machine): the picture then stops, and so does its main thread. A
+    # game that a busy machine merely holds up for a moment still has used
+    # the CPU over a second; one that has stopped has not.
     PREV_SHOT=""
     picture_stops() {
-        local changed=1
+        local now=${EPOCHREALTIME/./} ticks changed=1
+        [ -z "$PREV_SHOT" ] || [ $((now - PREV_AT)) -ge 1000000 ] || { GOT=${LAST_GOT:-nothing}; return 1; }
+        ticks=$(main_ticks)
         [ -n "$PREV_SHOT" ] && pix_on_shot "diff:$PREV_SHOT:0,0,639,479" && changed=${PIX_ANSWERS[0]}
+        GOT="$changed pixels changed, $((ticks - ${PREV_TICKS:-0})) ticks of the main thread in a second"
+        LAST_GOT=$GOT
+        [ -n "$PREV_SHOT" ] && [ "$changed" -eq 0 ] && [ $((ticks - PREV_TICKS)) -le 1 ] && return 0
         PREV_SHOT=$(keep_shot previous)
-        GOT="$changed pixels changed between two screenshots"
-        [ "$changed" -eq 0 ]
+        PREV_AT=$now
+        PREV_TICKS=$ticks
+        return 1
     }
     wait_shot 20 "without the focus the picture stops" picture_stops
     big_text_shown || break
