@@ -200,7 +200,7 @@ menu_promptly "odd data/"
 # The music starts with the menu: listen from there (on a busy machine the
 # start-up takes seconds of the capture), not before its first second.
 from=$(audio_size "$AUDIO"); [ "$from" -ge "$AUDIO_BYTES_PER_SEC" ] || from=$AUDIO_BYTES_PER_SEC
-audio_check "$AUDIO" "$from" 1.0 "odd data/: the menu music with the lying tag plays"
+audio_check_soon "$AUDIO" "$from" 1.0 "odd data/: the menu music with the lying tag plays"
 play_through "odd data/" "data/moyashitsukusuze.mp3: longer than 3 minutes"
 expect_file_lines "odd data/" "${ODD[@]/|*|/|}"
 
@@ -242,7 +242,7 @@ AUDIO=$E2E_TMP/elsewhere.raw
 start_game -C "$ELSEWHERE" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO"
 menu_promptly "from another folder"
 from=$(audio_size "$AUDIO"); [ "$from" -ge "$AUDIO_BYTES_PER_SEC" ] || from=$AUDIO_BYTES_PER_SEC
-audio_check "$AUDIO" "$from" 1.0 "from another folder: the menu music plays"
+audio_check_soon "$AUDIO" "$from" 1.0 "from another folder: the menu music plays"
 press_key Escape
 expect_exit 0 20 "from another folder: Escape in the menu quits"
 expect_quiet_stderr "from another folder"

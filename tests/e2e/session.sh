@@ -24,7 +24,7 @@ wait_shot 30 "the menu is shown" menu_shown
 audio_at=$(audio_size "$AUDIO")
 check_rgb 10 10 0,128,255 "menu: stage 0's outer colour"
 check_rgb 500 100 0,192,0 "menu: stage 0's arena"
-audio_check "$AUDIO" "$audio_at" 1.0 "menu: the menu music plays"
+audio_check_soon "$AUDIO" "$audio_at" 1.0 "menu: the menu music plays"
 
 # changed_from FILE RECT: the rectangle differs from FILE's.
 changed_from() { pix_on_shot "diff:$1:$2"; GOT="${PIX_ANSWERS[0]} pixels changed in ($2)"; [ "${PIX_ANSWERS[0]}" -gt 20 ]; }

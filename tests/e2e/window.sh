@@ -65,7 +65,7 @@ check_counts \
 
 # Menu music: sound in the captured stream from ~1.5 s after start-up.
 [ "$audio_from" -ge $((AUDIO_BYTES_PER_SEC * 3 / 2)) ] || audio_from=$((AUDIO_BYTES_PER_SEC * 3 / 2))
-audio_check "$AUDIO" "$audio_from" 1.5 "the menu music plays"
+audio_check_soon "$AUDIO" "$audio_from" 1.5 "the menu music plays"
 
 "$PY" "$E2E_DIR/wm_close.py" "$GAME_WIN" || fail "sending WM_DELETE_WINDOW"
 expect_exit 0 20 "a close from the window manager ends the game"

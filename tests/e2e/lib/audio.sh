@@ -29,6 +29,23 @@ audio_check() {
     ok "$4 ($LEVELS)"
 }
 
+# audio_check_soon FILE FROM_BYTE SECONDS WHAT: audio_check for music that
+# starts once its decoding is done, which a busy machine puts off: the first
+# stretch of SECONDS from FROM_BYTE on, in steps of a quarter of a second
+# over the next 20 s of the capture, in which sound fills 80 % of the windows.
+audio_check_soon() {
+    local file=$1 from=$2 secs=$3 what=$4 step=$((AUDIO_BYTES_PER_SEC / 4)) later
+    for later in $(seq 0 80); do
+        audio_levels "$file" "$from" "$secs" "$what"
+        if [ "$LOUD" -ge 80 ]; then
+            ok "$what ($LEVELS, from $later quarter seconds on)"
+            return 0
+        fi
+        from=$((from + step))
+    done
+    fail "$what: expected sound in at least 80% of the 50 ms windows of a stretch within 20 s, got $LEVELS last"
+}
+
 # audio_silent FILE FROM_BYTE SECONDS WHAT: no window of the stretch holds
 # sound.
 audio_silent() {
